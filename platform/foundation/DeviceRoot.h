@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Every device path ("/User/Library/Preferences/...") names a file under one
+// root folder that the host sets once at start. A host may also mount a real
+// folder at a device path (a bundle from the build tree, a user's calendar
+// folder). Not thread-safe to change; set it before anything reads files.
+class DeviceRoot {
+public:
+    // An empty root means the device paths are the machine's own paths.
+    static void setRoot(const std::filesystem::path& root);
+    static std::filesystem::path root();
+
+    // Makes the real folder `realFolder` appear at `devicePath`. A later mount
+    // of the same device path replaces it.
+    static void mount(std::string_view devicePath, const std::filesystem::path& realFolder);
+    static void unmountAll();
+
+    // The real path of a device path, or none when, after normalisation of
+    // "." and "..", it would leave the root (or the mount it falls in), or
+    // when an existing link inside it points outside. Relative paths are
+    // taken from the device's "/".
+    static std::optional<std::filesystem::path> resolve(std::string_view devicePath);
+};
+
+// Sets a root (and drops mounts) for a scope; restores the previous ones after.
+class DeviceRootGuard {
+public:
+    explicit DeviceRootGuard(const std::filesystem::path& root);
+    ~DeviceRootGuard();
+    DeviceRootGuard(const DeviceRootGuard&) = delete;
+    DeviceRootGuard& operator=(const DeviceRootGuard&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};

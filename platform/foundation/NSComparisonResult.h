@@ -1,0 +1,7 @@
+#pragma once
+
+enum NSComparisonResult : int {
+    NSOrderedAscending = -1,
+    NSOrderedSame = 0,
+    NSOrderedDescending = 1,
+};
