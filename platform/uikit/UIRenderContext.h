@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <coregraphics/CGGeometry.h>
+
+class UIColor;
+class UIFont;
+class UIImage;
+
+enum class UITextTruncation { None, Tail };
+
+struct UITextShadow {
+    std::shared_ptr<UIColor> color;
+    CGSize offset;
+};
+
+// A drawing surface of a size in points at a scale (2: two pixels a point),
+// drawn with cairo and pango. Coordinates are points, origin top left, y down.
+// The renderer of view trees draws through this; tests read its pixels.
+class UIRenderContext {
+public:
+    UIRenderContext(CGSize sizeInPoints, CGFloat scale);
+    ~UIRenderContext();
+    UIRenderContext(const UIRenderContext&) = delete;
+    UIRenderContext& operator=(const UIRenderContext&) = delete;
+
+    CGSize size() const { return size_; }
+    CGFloat scale() const { return scale_; }
+
+    // State: save/restore nest; translate and clips apply until restore.
+    void save();
+    void restore();
+    void translate(CGFloat dx, CGFloat dy);
+    void clipToRect(CGRect rect);
+    void clipToRoundedRect(CGRect rect, CGFloat radius);
+    // Everything drawn between begin and end is composited with `alpha`.
+    void beginTransparencyLayer();
+    void endTransparencyLayer(CGFloat alpha);
+
+    void fillRect(CGRect rect, const UIColor& color);
+    void fillRoundedRect(CGRect rect, CGFloat radius, const UIColor& color);
+    void strokeRoundedRect(CGRect rect, CGFloat radius, CGFloat lineWidth, const UIColor& color);
+    void fillEllipse(CGRect rect, const UIColor& color);
+    void strokePolyline(const std::vector<CGPoint>& points, CGFloat lineWidth, const UIColor& color);
+
+    // One line of text in `rect`, vertically centred; alignment 0 left,
+    // 1 centre, 2 right; none as font is the system font.
+    void drawText(std::string_view text, CGRect rect, const std::shared_ptr<UIFont>& font, const UIColor& color,
+                  int alignment, UITextTruncation truncation, const std::optional<UITextShadow>& shadow);
+    void drawImage(const UIImage& image, CGRect rect);
+
+    // The pixel at a point, as 8-bit red, green, blue, alpha, not premultiplied.
+    struct Pixel {
+        std::uint8_t red, green, blue, alpha;
+    };
+    Pixel pixelAtPoint(CGPoint point) const;
+
+    // Writes the surface as PNG to a real path (not a device path); whole or not at all.
+    bool writePNG(const std::string& path) const;
+
+private:
+    struct Impl;
+    CGSize size_;
+    CGFloat scale_;
+    std::unique_ptr<Impl> impl_;
+};
