@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,11 +49,14 @@ public:
 
 private:
     NSRunLoop() = default;
-    std::shared_ptr<NSTimer> popDueTimer(NSDate by);
+    // The earliest timer due by `by` (equal dates: first scheduled first),
+    // among those scheduled before sequence number `scheduledBefore`.
+    std::shared_ptr<NSTimer> popDueTimer(NSDate by, unsigned long long scheduledBefore = ~0ULL);
     void waitRealUntil(NSDate date);
 
-    bool simulated_ = false;
-    NSDate simulatedNow_;
+    // Atomic because NSLog reads the clock from any thread.
+    std::atomic<bool> simulated_ = false;
+    std::atomic<double> simulatedNow_ = 0;
     bool stopRequested_ = false;
     unsigned long long nextSequence_ = 0;
     std::vector<std::shared_ptr<NSTimer>> timers_;
