@@ -19,7 +19,7 @@ using CGContextRef = std::shared_ptr<CGContext>;
 // and keeps alive as long as the context), or over a zeroed buffer of the
 // context's own when `data` is nullptr. Only 8 bits a component and the
 // layouts of CGBitmapInfoIsSupported; none for anything else, for no space,
-// a width or height of 0 or a row shorter than width * 4 bytes.
+// a width or height of 0 or over 32767, or a row shorter than width * 4 bytes.
 CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t height, std::size_t bitsPerComponent,
                                    std::size_t bytesPerRow, const CGColorSpaceRef& space, CGBitmapInfo bitmapInfo);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,14 +29,17 @@ inline constexpr CGBitmapInfo kCGBitmapByteOrderMask = 0x7000;
 inline constexpr CGBitmapInfo kCGBitmapByteOrderDefault = 0 << 12;
 inline constexpr CGBitmapInfo kCGBitmapByteOrder32Little = 2 << 12;
 inline constexpr CGBitmapInfo kCGBitmapByteOrder32Big = 4 << 12;
+// The machine's own order of a 32-bit pixel 0xAARRGGBB: the layout that the
+// drawing library works in, so images in it are drawn without a copy.
+inline constexpr CGBitmapInfo kCGBitmapByteOrder32Host =
+    std::endian::native == std::endian::little ? kCGBitmapByteOrder32Little : kCGBitmapByteOrder32Big;
 
 // The layouts this graphics layer draws and keeps, all 8 bits a component,
 // 4 bytes a pixel, alpha premultiplied:
 // - kCGImageAlphaPremultipliedFirst with the default or big byte order:
 //   bytes alpha, red, green, blue in memory;
 // - kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little: bytes
-//   blue, green, red, alpha (a native 32-bit pixel 0xAARRGGBB on this
-//   machine; what decoded PNG files use).
+//   blue, green, red, alpha.
 bool CGBitmapInfoIsSupported(CGBitmapInfo bitmapInfo);
 
 // An immutable bitmap image: `height` rows of `bytesPerRow` bytes, the first
@@ -55,6 +59,11 @@ using CGImageRef = std::shared_ptr<const CGImage>;
 CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bytesPerRow, CGBitmapInfo bitmapInfo,
                          const CGColorSpaceRef& space, std::shared_ptr<const std::vector<std::uint8_t>> pixels);
 
+// The same picture in another supported layout, with rows of width * 4
+// bytes; the image itself when it already is so. None for none or an
+// unsupported layout.
+CGImageRef CGImageCreateCopyWithBitmapInfo(const CGImageRef& image, CGBitmapInfo bitmapInfo);
+
 // 0 for none.
 std::size_t CGImageGetWidth(const CGImageRef& image);
 std::size_t CGImageGetHeight(const CGImageRef& image);
@@ -66,8 +75,9 @@ CGBitmapInfo CGImageGetBitmapInfo(const CGImageRef& image);
 inline constexpr std::size_t kCGImageMaxSide = 8192;
 inline constexpr std::size_t kCGImageMaxPixels = 4096 * 4096;
 
-// Decodes a PNG file's bytes into an image in the native little-endian
-// layout (premultiplied). None for bytes that are not a whole, valid PNG
-// or a picture over the limits above; each such case writes one log line
-// naming `sourceName` and why.
+// Decodes a PNG file's bytes into an image in the layout
+// kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Host, device RGB.
+// None for bytes that are not a whole, valid PNG or a picture over the
+// limits above; each such case writes one log line naming `sourceName` and
+// why.
 CGImageRef CGImageCreateWithPNGData(std::string_view bytes, std::string_view sourceName);
