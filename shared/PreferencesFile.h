@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <foundation/PlistValue.h>
+
+namespace dayvane {
+
+// The preferences file that both bundles share. Each side may write it while
+// the other has it open, so every write of our own goes through here: under
+// an advisory lock (flock on a lock file beside the preferences file) the file
+// is read afresh, only the given keys are changed, and the result replaces the
+// file whole (a temporary file in the same folder, flushed, renamed over it).
+// A reader therefore sees the old file or the new one, never a part, and keys
+// the other side wrote since we read the file survive.
+class PreferencesFile {
+public:
+    static constexpr std::string_view kPath = "/User/Library/Preferences/com.brindlework.Dayvane.plist";
+
+    enum class WhenMissing {
+        Create,        // a missing file is made, holding only the changed keys
+        WriteNothing,  // a missing file stays missing
+    };
+
+    explicit PreferencesFile(std::string devicePath = std::string(kPath)) : devicePath_(std::move(devicePath)) {}
+
+    const std::string& devicePath() const { return devicePath_; }
+
+    // The file's dictionary; none when it is missing, unreadable or its root
+    // is no dictionary.
+    std::optional<NSDictionary> read() const;
+
+    // Sets every key of `changes` in the file (a none value removes the key)
+    // and keeps all others. True when the new file is in place. False when
+    // `WhenMissing::WriteNothing` found no file, and on any failure, which is
+    // logged in one line and leaves the old file as it was; an existing file
+    // that does not read as a dictionary is never replaced. Blocks while
+    // another process holds the lock.
+    bool updateKeys(const NSDictionary& changes, WhenMissing whenMissing) const;
+
+private:
+    std::string devicePath_;
+};
+
+}  // namespace dayvane
