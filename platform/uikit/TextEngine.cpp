@@ -1,0 +1,382 @@
+#include <uikit/private/TextEngine.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <pango/pangofc-font.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <foundation/NSLog.h>
+#include <foundation/PropertyListFile.h>
+
+namespace {
+
+constexpr char kSubstitutionFileName[] = "fontsubstitutions.plist";
+constexpr std::uintmax_t kMaxSubstitutionFileBytes = 1024 * 1024;
+// Sizes are cached per font and text; a long-running host measuring ever new
+// texts starts the cache afresh rather than growing without end.
+constexpr std::size_t kMaxCachedSizes = 8192;
+// The size at which a resolved face is loaded to check what pango picks.
+constexpr double kProbeSize = 17;
+
+// Only these are drawn by pango (Type 1 and bitmap fonts are listed by
+// fontconfig but skipped by pango).
+bool isUsableFormat(FcPattern* pattern)
+{
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(pattern, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+        return false;
+    std::string_view name(reinterpret_cast<const char*>(format));
+    return name == "TrueType" || name == "CFF";
+}
+
+std::optional<std::string> patternString(FcPattern* pattern, const char* object, int index = 0)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || !value)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(value));
+}
+
+bool patternHasString(FcPattern* pattern, const char* object, std::string_view wanted)
+{
+    for (int index = 0;; ++index) {
+        std::optional<std::string> value = patternString(pattern, object, index);
+        if (!value)
+            return false;
+        if (*value == wanted)
+            return true;
+    }
+}
+
+struct FontSetDeleter {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+
+FontSet listFonts(FcPattern* pattern)
+{
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_FONTFORMAT, FC_FILE,
+                                            FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+    FontSet set(FcFontList(nullptr, pattern, objects));
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return set;
+}
+
+// Texts reach pango as valid UTF-8 without NUL characters; anything else
+// draws as replacement characters instead of being cut or refused.
+std::string validText(std::string_view text)
+{
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return std::string(text);
+    std::string withoutNul;
+    withoutNul.reserve(text.size());
+    for (char c : text) {
+        if (c == '\0')
+            withoutNul += "\xEF\xBF\xBD";
+        else
+            withoutNul += c;
+    }
+    gchar* valid = g_utf8_make_valid(withoutNul.data(), static_cast<gssize>(withoutNul.size()));
+    std::string result(valid);
+    g_free(valid);
+    return result;
+}
+
+void configureContext(PangoContext* context)
+{
+    // Unhinted metrics and unrounded positions: a text is as wide at scale 2
+    // as at scale 1, so what was measured is what gets drawn.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+void libraryAnchor() {}
+
+}  // namespace
+
+TextEngine& TextEngine::shared()
+{
+    static TextEngine* engine = new TextEngine();
+    return *engine;
+}
+
+TextEngine::TextEngine()
+{
+    FcInit();
+    fontMap_ = pango_cairo_font_map_new();
+    measuringContext_ = pango_font_map_create_context(fontMap_);
+    drawingContext_ = pango_font_map_create_context(fontMap_);
+    configureContext(measuringContext_);
+    configureContext(drawingContext_);
+}
+
+std::string TextEngine::substitutionTablePath() const
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&libraryAnchor), &info) && info.dli_fname) {
+        std::filesystem::path beside = std::filesystem::path(info.dli_fname).parent_path() / kSubstitutionFileName;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error))
+            return beside.string();
+    }
+#ifdef DAYVANE_UIKIT_RESOURCE_DIR
+    return (std::filesystem::path(DAYVANE_UIKIT_RESOURCE_DIR) / kSubstitutionFileName).string();
+#else
+    return kSubstitutionFileName;
+#endif
+}
+
+void TextEngine::loadSubstitutions()
+{
+    substitutionsLoaded_ = true;
+    std::string path = substitutionTablePath();
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        NSLog("UIFont: no font substitution table at %s", path);
+        return;
+    }
+    if (size > kMaxSubstitutionFileBytes) {
+        NSLog("UIFont: font substitution table %s is over %d bytes", path, kMaxSubstitutionFileBytes);
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<PlistValue> table = PropertyListFile::propertyListFromBytes(bytes, path);
+    if (!table || !table->dictionary()) {
+        NSLog("UIFont: font substitution table %s is not a dictionary", path);
+        return;
+    }
+    for (const auto& [name, entry] : *table->dictionary()) {
+        std::vector<Candidate> candidates;
+        if (const NSArray* list = entry.array()) {
+            for (const PlistValue& item : *list) {
+                const std::string* family = item.objectForKey("family").text();
+                const std::string* style = item.objectForKey("style").text();
+                if (family && style)
+                    candidates.push_back({*family, *style});
+            }
+        }
+        if (candidates.empty())
+            NSLog("UIFont: font substitution for %s names no family and style", name);
+        else
+            substitutions_.emplace(name, std::move(candidates));
+    }
+}
+
+std::optional<TextEngine::Face> TextEngine::faceForPattern(FcPattern* pattern, std::string_view expectedPostScriptName)
+{
+    PangoFontDescription* description = pango_fc_font_description_from_pattern(pattern, FALSE);
+    char* descriptionText = pango_font_description_to_string(description);
+    Face face{patternString(pattern, FC_FAMILY).value_or(""), patternString(pattern, FC_STYLE).value_or(""),
+              descriptionText};
+    g_free(descriptionText);
+
+    // Pango matches a description on its own; make sure it lands on this face.
+    pango_font_description_set_absolute_size(description, kProbeSize * PANGO_SCALE);
+    PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, description);
+    pango_font_description_free(description);
+    bool landed = false;
+    if (font && PANGO_IS_FC_FONT(font)) {
+        FcPattern* loaded = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+        landed = expectedPostScriptName.empty() ||
+                 patternString(loaded, FC_POSTSCRIPT_NAME).value_or("") == expectedPostScriptName;
+    }
+    if (font)
+        g_object_unref(font);
+    if (!landed)
+        return std::nullopt;
+    return face;
+}
+
+std::optional<TextEngine::Face> TextEngine::findByPostScriptName(std::string_view name)
+{
+    std::string wanted(name);
+    FontSet fonts = listFonts(FcPatternBuild(nullptr, FC_POSTSCRIPT_NAME, FcTypeString,
+                                             reinterpret_cast<const FcChar8*>(wanted.c_str()), nullptr));
+    if (!fonts)
+        return std::nullopt;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        // Fontconfig compares names without regard to case; the platform does not.
+        if (!isUsableFormat(font) || patternString(font, FC_POSTSCRIPT_NAME) != wanted)
+            continue;
+        if (std::optional<Face> face = faceForPattern(font, wanted))
+            return face;
+    }
+    return std::nullopt;
+}
+
+std::optional<TextEngine::Face> TextEngine::findCandidate(const Candidate& candidate)
+{
+    FontSet fonts = listFonts(FcPatternBuild(nullptr, FC_FAMILY, FcTypeString,
+                                             reinterpret_cast<const FcChar8*>(candidate.family.c_str()), FC_STYLE,
+                                             FcTypeString, reinterpret_cast<const FcChar8*>(candidate.style.c_str()),
+                                             nullptr));
+    if (!fonts)
+        return std::nullopt;
+    // A face listed under several names ("Condensed Bold", "Bold") answers to
+    // each; the one whose own style is the one asked for wins.
+    FcPattern* best = nullptr;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        if (!isUsableFormat(font) || !patternHasString(font, FC_FAMILY, candidate.family) ||
+            !patternHasString(font, FC_STYLE, candidate.style))
+            continue;
+        if (patternString(font, FC_STYLE) == candidate.style) {
+            best = font;
+            break;
+        }
+        if (!best)
+            best = font;
+    }
+    if (!best)
+        return std::nullopt;
+    return faceForPattern(best, patternString(best, FC_POSTSCRIPT_NAME).value_or(""));
+}
+
+std::optional<TextEngine::Face> TextEngine::resolve(std::string_view postScriptName)
+{
+    std::lock_guard lock(mutex_);
+    if (auto cached = faces_.find(postScriptName); cached != faces_.end())
+        return cached->second;
+    std::optional<Face> face;
+    if (!postScriptName.empty() && postScriptName.find('\0') == std::string_view::npos) {
+        face = findByPostScriptName(postScriptName);
+        if (!face) {
+            if (!substitutionsLoaded_)
+                loadSubstitutions();
+            if (auto entry = substitutions_.find(postScriptName); entry != substitutions_.end()) {
+                for (const Candidate& candidate : entry->second) {
+                    if ((face = findCandidate(candidate)))
+                        break;
+                }
+            }
+        }
+    }
+    faces_.emplace(std::string(postScriptName), face);
+    return face;
+}
+
+std::optional<TextEngine::Face> TextEngine::resolveFamily(std::string_view familyAndStyle)
+{
+    std::lock_guard lock(mutex_);
+    std::string text(familyAndStyle);
+    PangoFontDescription* description = pango_font_description_from_string(text.c_str());
+    pango_font_description_set_absolute_size(description, kProbeSize * PANGO_SCALE);
+    PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, description);
+    pango_font_description_free(description);
+    std::optional<Face> face;
+    if (font && PANGO_IS_FC_FONT(font))
+        face = faceForPattern(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), "");
+    if (font)
+        g_object_unref(font);
+    return face;
+}
+
+std::string TextEngine::describe(const Face& face, CGFloat pointSize)
+{
+    PangoFontDescription* description = pango_font_description_from_string(face.description.c_str());
+    pango_font_description_set_absolute_size(description, static_cast<double>(pointSize) * PANGO_SCALE);
+    char* text = pango_font_description_to_string(description);
+    std::string result(text);
+    g_free(text);
+    pango_font_description_free(description);
+    return result;
+}
+
+PangoFontDescription* TextEngine::descriptionFor(const std::string& description)
+{
+    auto found = descriptions_.find(description);
+    if (found == descriptions_.end())
+        found = descriptions_.emplace(description, pango_font_description_from_string(description.c_str())).first;
+    return found->second;
+}
+
+std::optional<TextEngine::Metrics> TextEngine::metrics(const std::string& description)
+{
+    std::lock_guard lock(mutex_);
+    if (auto cached = metrics_.find(description); cached != metrics_.end())
+        return cached->second;
+    std::optional<Metrics> result;
+    if (PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, descriptionFor(description))) {
+        PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+        result = Metrics{static_cast<CGFloat>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
+                         -static_cast<CGFloat>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE};
+        pango_font_metrics_unref(metrics);
+        g_object_unref(font);
+    }
+    metrics_.emplace(description, result);
+    return result;
+}
+
+PangoLayout* TextEngine::layoutFor(PangoContext* context, std::string_view text, const std::string& description)
+{
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, descriptionFor(description));
+    // One line: a line break in the text is drawn, not followed.
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    std::string valid = validText(text);
+    pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
+    return layout;
+}
+
+CGSize TextEngine::measure(std::string_view text, const std::string& description)
+{
+    std::lock_guard lock(mutex_);
+    std::string key = description;
+    key += '\0';
+    key += text;
+    if (auto cached = sizes_.find(key); cached != sizes_.end())
+        return cached->second;
+    PangoLayout* layout = layoutFor(measuringContext_, text, description);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    CGSize size{static_cast<CGFloat>(logical.width) / PANGO_SCALE, static_cast<CGFloat>(logical.height) / PANGO_SCALE};
+    if (sizes_.size() >= kMaxCachedSizes)
+        sizes_.clear();
+    sizes_.emplace(std::move(key), size);
+    return size;
+}
+
+void TextEngine::draw(cairo_t* cr, std::string_view text, const std::string& description, CGRect rect,
+                      int alignment, Truncation truncation, Colour colour)
+{
+    std::lock_guard lock(mutex_);
+    if (truncation == Truncation::Tail && !(rect.size.width > 0))
+        return;
+    pango_cairo_update_context(cr, drawingContext_);
+    PangoLayout* layout = layoutFor(drawingContext_, text, description);
+    if (truncation == Truncation::Tail) {
+        pango_layout_set_width(layout, static_cast<int>(std::floor(rect.size.width * PANGO_SCALE)));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double width = static_cast<double>(logical.width) / PANGO_SCALE;
+    double height = static_cast<double>(logical.height) / PANGO_SCALE;
+    double x = rect.origin.x - static_cast<double>(logical.x) / PANGO_SCALE;
+    if (alignment == 1)
+        x += (rect.size.width - width) / 2;
+    else if (alignment == 2)
+        x += rect.size.width - width;
+    double y = rect.origin.y + (rect.size.height - height) / 2 - static_cast<double>(logical.y) / PANGO_SCALE;
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}

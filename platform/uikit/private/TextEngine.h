@@ -1,0 +1,95 @@
+#pragma once
+
+// Inside the UIKit library only: the process's one font map and text
+// contexts, platform font names resolved to installed fonts, and the one-line
+// text layout that both measuring and drawing use. Every call takes the
+// engine's lock, as fontconfig and pango objects are not to be shared between
+// threads unguarded.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <coregraphics/CGGeometry.h>
+
+class TextEngine {
+public:
+    // The installed face that a platform font name stands for.
+    struct Face {
+        std::string family;
+        std::string style;
+        std::string description;  // pango's description of the face, without a size
+    };
+
+    struct Metrics {
+        CGFloat ascender;   // positive
+        CGFloat descender;  // negative or zero
+    };
+
+    struct Colour {
+        double red, green, blue, alpha;
+    };
+
+    enum class Truncation { None, Tail };
+
+    // Never destroyed: fonts and layouts may be used until the process ends.
+    static TextEngine& shared();
+
+    // The face for a PostScript name: an installed font of that name, else
+    // the first installed candidate of the substitution table; none when
+    // there is neither. Cached per name.
+    std::optional<Face> resolve(std::string_view postScriptName);
+    // A face of a pango family (such as "Sans Bold") as the last resort of
+    // the system font; none without any font.
+    std::optional<Face> resolveFamily(std::string_view familyAndStyle);
+
+    // The description of a face at an absolute size in points ("Nimbus Sans Bold 17px").
+    static std::string describe(const Face& face, CGFloat pointSize);
+    // `description` names a face and an absolute size, as describe() makes it.
+    std::optional<Metrics> metrics(const std::string& description);
+    // Logical size of the text laid out on one line, in points.
+    CGSize measure(std::string_view text, const std::string& description);
+    // Draws the text on one line into `rect` (user space of `cr`), centred
+    // vertically, aligned 0 left, 1 centre, 2 right.
+    void draw(cairo_t* cr, std::string_view text, const std::string& description, CGRect rect, int alignment,
+              Truncation truncation, Colour colour);
+
+    // The substitution table's file, found beside the library.
+    std::string substitutionTablePath() const;
+
+private:
+    TextEngine();
+    ~TextEngine() = delete;
+
+    struct Candidate {
+        std::string family;
+        std::string style;
+    };
+
+    void loadSubstitutions();
+    std::optional<Face> faceForPattern(FcPattern* pattern, std::string_view expectedPostScriptName);
+    std::optional<Face> findByPostScriptName(std::string_view name);
+    std::optional<Face> findCandidate(const Candidate& candidate);
+    PangoFontDescription* descriptionFor(const std::string& description);
+    PangoLayout* layoutFor(PangoContext* context, std::string_view text, const std::string& description);
+
+    std::mutex mutex_;
+    PangoFontMap* fontMap_;
+    PangoContext* measuringContext_;
+    PangoContext* drawingContext_;
+    std::map<std::string, std::vector<Candidate>, std::less<>> substitutions_;
+    bool substitutionsLoaded_ = false;
+    std::map<std::string, std::optional<Face>, std::less<>> faces_;
+    std::map<std::string, PangoFontDescription*, std::less<>> descriptions_;
+    std::map<std::string, std::optional<Metrics>, std::less<>> metrics_;
+    std::unordered_map<std::string, CGSize> sizes_;
+};
