@@ -178,6 +178,12 @@ std::shared_ptr<UIFont> CalendarSettings::font(std::string_view nameKey, std::st
     return fontWithName(text(_settings, nameKey), convertible(_settings, sizeKey), defaultName, defaultSize);
 }
 
+float CalendarSettings::fontSize(std::string_view sizeKey, float defaultSize) const
+{
+    const PlistValue* size = convertible(_settings, sizeKey);
+    return size ? size->floatValue() : defaultSize;
+}
+
 std::shared_ptr<UIColor> CalendarSettings::headerBackgroundColor() const
 {
     return color(PreferenceKeys::headerBackgroundColor, PreferenceKeys::headerBackgroundTransparency, kBlack,
@@ -253,6 +259,26 @@ std::shared_ptr<UIFont> CalendarSettings::locationFont() const
 std::shared_ptr<UIFont> CalendarSettings::timeFont() const
 {
     return font(PreferenceKeys::timeFont, PreferenceKeys::timeFontSize, kHelveticaBold, 14.0f);
+}
+
+float CalendarSettings::headerFontSize() const
+{
+    return fontSize(PreferenceKeys::headerFontSize, 17.0f);
+}
+
+float CalendarSettings::titleFontSize() const
+{
+    return fontSize(PreferenceKeys::titleFontSize, 17.0f);
+}
+
+float CalendarSettings::locationFontSize() const
+{
+    return fontSize(PreferenceKeys::locationFontSize, 14.0f);
+}
+
+float CalendarSettings::timeFontSize() const
+{
+    return fontSize(PreferenceKeys::timeFontSize, 14.0f);
 }
 
 }  // namespace dayvane

@@ -59,6 +59,11 @@ public:
     std::shared_ptr<UIFont> titleFont() const;
     std::shared_ptr<UIFont> locationFont() const;
     std::shared_ptr<UIFont> timeFont() const;
+    // The point sizes those four use, also when the font itself is missing.
+    float headerFontSize() const;
+    float titleFontSize() const;
+    float locationFontSize() const;
+    float timeFontSize() const;
 
 private:
     // `string` and `alpha` are none when not stored.
@@ -72,6 +77,7 @@ private:
                                    std::string_view defaultColor, double defaultAlpha) const;
     std::shared_ptr<UIFont> font(std::string_view nameKey, std::string_view sizeKey, std::string_view defaultName,
                                  float defaultSize) const;
+    float fontSize(std::string_view sizeKey, float defaultSize) const;
 
     NSDictionary _settings;
     NSDictionary _mobilecalSettings;
