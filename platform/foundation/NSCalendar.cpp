@@ -54,14 +54,66 @@ std::unique_ptr<icu::Calendar> newCalendar(const std::string& localeIdentifier)
 struct UnitField {
     NSCalendarUnit unit;
     UCalendarDateFields field;
+    double typicalMillis;  // for a first guess at a difference
 };
 
 // In the order the platform works through them when adding and differencing.
 constexpr UnitField kArithmeticFields[] = {
-    {NSYearCalendarUnit, UCAL_YEAR},     {NSMonthCalendarUnit, UCAL_MONTH},   {NSWeekCalendarUnit, UCAL_WEEK_OF_YEAR},
-    {NSDayCalendarUnit, UCAL_DATE},      {NSHourCalendarUnit, UCAL_HOUR_OF_DAY}, {NSMinuteCalendarUnit, UCAL_MINUTE},
-    {NSSecondCalendarUnit, UCAL_SECOND},
+    {NSYearCalendarUnit, UCAL_YEAR, 365.2425 * 86400000},
+    {NSMonthCalendarUnit, UCAL_MONTH, 30.436875 * 86400000},
+    {NSWeekCalendarUnit, UCAL_WEEK_OF_YEAR, 7 * 86400000.0},
+    {NSDayCalendarUnit, UCAL_DATE, 86400000},
+    {NSHourCalendarUnit, UCAL_HOUR_OF_DAY, 3600000},
+    {NSMinuteCalendarUnit, UCAL_MINUTE, 60000},
+    {NSSecondCalendarUnit, UCAL_SECOND, 1000},
 };
+
+// What icu::Calendar::fieldDifference answers (the n of largest magnitude
+// for which `from` plus n units, added in one step, does not pass `to`), and
+// with the calendar left at that point, but starting from the elapsed time's
+// estimate: ICU's own doubling search costs a dozen additions for a few
+// years of days, and the event store asks this for every event.
+int32_t fieldDifference(icu::Calendar& calendar, UDate from, UDate to, const UnitField& unit, UDate& landed,
+                        UErrorCode& status)
+{
+    const auto icuSearch = [&] {
+        calendar.setTime(from, status);
+        const int32_t amount = calendar.fieldDifference(to, unit.field, status);
+        landed = calendar.getTime(status);
+        return amount;
+    };
+    const double estimate = std::trunc((to - from) / unit.typicalMillis);
+    if (std::fabs(estimate) > 2e9)
+        return icuSearch();
+    const auto reached = [&](int32_t amount) {
+        calendar.setTime(from, status);
+        calendar.add(unit.field, amount, status);
+        return calendar.getTime(status);
+    };
+    const bool forward = to >= from;
+    const auto passes = [&](UDate at) { return forward ? at > to : at < to; };
+    const int32_t step = forward ? 1 : -1;
+    auto amount = static_cast<int32_t>(estimate);
+    // The guess is off by a unit or two at most (clock changes, month
+    // lengths); more means something odd, and ICU's search takes over.
+    landed = amount == 0 ? from : reached(amount);
+    for (int tries = 0; amount != 0 && passes(landed); ++tries) {
+        if (tries == 4 || U_FAILURE(status))
+            return icuSearch();
+        amount -= step;
+        landed = amount == 0 ? from : reached(amount);
+    }
+    for (int tries = 0;; ++tries) {
+        const UDate next = reached(amount + step);
+        if (passes(next))
+            break;
+        if (tries == 4 || U_FAILURE(status))
+            return icuSearch();
+        amount += step;
+        landed = next;
+    }
+    return amount;
+}
 
 void setComponent(NSDateComponents& components, NSCalendarUnit unit, int value)
 {
@@ -218,21 +270,22 @@ NSDateComponents NSCalendar::components(unsigned units, NSDate fromDate, NSDate 
     if (!std::isfinite(from) || !std::isfinite(to))
         return result;
     icu::Calendar& calendar = *impl_->calendar;
-    UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(from, status);
-    // Each unit takes what the larger ones left: ICU moves the calendar on by
-    // the difference it returns, as the platform's own calendar does.
+    // Each unit takes what the larger ones left, as the platform's own
+    // calendar counts: the calendar moves on by each difference found.
+    UDate reached = from;
     for (const UnitField& each : kArithmeticFields) {
         if (!(units & each.unit))
             continue;
-        status = U_ZERO_ERROR;
-        int32_t difference = calendar.fieldDifference(to, each.field, status);
+        UErrorCode status = U_ZERO_ERROR;
+        UDate landed = reached;
+        const int32_t difference = fieldDifference(calendar, reached, to, each, landed, status);
         if (U_FAILURE(status)) {
             // Only a difference beyond 32 bits fails; say so with the limit.
-            difference = to < from ? INT_MIN : INT_MAX;
-            status = U_ZERO_ERROR;
+            setComponent(result, each.unit, to < from ? INT_MIN : INT_MAX);
+            continue;
         }
         setComponent(result, each.unit, difference);
+        reached = landed;
     }
     return result;
 }
