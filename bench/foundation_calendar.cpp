@@ -30,19 +30,20 @@ void timeZoneWithName(benchmark::State& state)
 }
 BENCHMARK(timeZoneWithName);
 
-void startOfDay(benchmark::State& state)
+void dayRange(benchmark::State& state)
 {
     auto calendar = berlinCalendar();
+    const bool withLength = state.range(0) != 0;
     NSDate date = kNoon;
     for (auto _ : state) {
         NSDate start;
         double length = 0;
-        calendar->rangeOfUnit(NSDayCalendarUnit, &start, &length, date);
+        calendar->rangeOfUnit(NSDayCalendarUnit, &start, withLength ? &length : nullptr, date);
         benchmark::DoNotOptimize(start);
         date = date.dateByAddingTimeInterval(3 * 3600);
     }
 }
-BENCHMARK(startOfDay);
+BENCHMARK(dayRange)->ArgName("withLength")->Arg(0)->Arg(1);
 
 void wholeDaysBetween(benchmark::State& state)
 {

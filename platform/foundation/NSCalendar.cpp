@@ -208,26 +208,28 @@ bool NSCalendar::rangeOfUnit(NSCalendarUnit unit, NSDate* startDate, double* int
     if (U_FAILURE(status))
         return false;
 
+    // The end is only worked out when the length is wanted.
+    const bool wantEnd = interval != nullptr;
     std::optional<UDate> start;
     std::optional<UDate> end;
     switch (unit) {
     case NSDayCalendarUnit:
         start = impl_->startOfDay(year, month, day);
-        end = impl_->startOfDay(year, month, day + 1);
+        end = wantEnd ? impl_->startOfDay(year, month, day + 1) : start;
         break;
     case NSWeekCalendarUnit: {
         const int32_t daysIntoWeek = (weekday - calendar.getFirstDayOfWeek() + 7) % 7;
         start = impl_->startOfDay(year, month, day - daysIntoWeek);
-        end = impl_->startOfDay(year, month, day - daysIntoWeek + 7);
+        end = wantEnd ? impl_->startOfDay(year, month, day - daysIntoWeek + 7) : start;
         break;
     }
     case NSMonthCalendarUnit:
         start = impl_->startOfDay(year, month, 1);
-        end = impl_->startOfDay(year, month + 1, 1);
+        end = wantEnd ? impl_->startOfDay(year, month + 1, 1) : start;
         break;
     case NSYearCalendarUnit:
         start = impl_->startOfDay(year, 0, 1);
-        end = impl_->startOfDay(year + 1, 0, 1);
+        end = wantEnd ? impl_->startOfDay(year + 1, 0, 1) : start;
         break;
     case NSHourCalendarUnit:
     case NSMinuteCalendarUnit:
