@@ -75,8 +75,24 @@ std::shared_ptr<const NSTimeZone> utcLocked()
     return zone;
 }
 
-// The machine's zone as ICU sees it (TZ, then /etc/localtime), detected again
-// only when TZ changes.
+// TZ as the C library reads it: ":Europe/Berlin" and
+// "/usr/share/zoneinfo/Europe/Berlin" name the same zone as "Europe/Berlin".
+// ICU takes the first form but not the second.
+std::string zoneNameFromTZ(std::string_view tz)
+{
+    if (!tz.empty() && tz.front() == ':')
+        tz.remove_prefix(1);
+    if (const auto folder = tz.rfind("zoneinfo/"); folder != std::string_view::npos)
+        tz.remove_prefix(folder + 9);
+    for (std::string_view variant : {"posix/", "right/"}) {
+        if (tz.substr(0, variant.size()) == variant)
+            tz.remove_prefix(variant.size());
+    }
+    return std::string(tz);
+}
+
+// The machine's zone (TZ, then what ICU finds in /etc/localtime), detected
+// again only when TZ changes.
 std::shared_ptr<const NSTimeZone> machineZoneLocked()
 {
     const char* tz = std::getenv("TZ");
@@ -85,6 +101,10 @@ std::shared_ptr<const NSTimeZone> machineZoneLocked()
         machineZoneDetected = true;
         machineZoneTZ = currentTZ;
         machineZone = nullptr;
+        if (tz && *tz)
+            machineZone = lookUpLocked(zoneNameFromTZ(tz));
+        if (machineZone)
+            return machineZone;
         std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
         if (detected && !isUnknown(*detected)) {
             icu::UnicodeString id;

@@ -137,6 +137,25 @@ TEST(NSTimeZoneTest, LocalZoneIsTheHostsThenTheMachines)
     EXPECT_EQ(NSTimeZone::localTimeZone()->secondsFromGMTForDate(utcDate("2024-07-01 00:00:00")), 0);
 }
 
+TEST(NSTimeZoneTest, MachineZoneReadsTZAsTheCLibraryDoes)
+{
+    struct Case {
+        const char* tz;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "Europe/Berlin"},
+        {":America/New_York", "America/New_York"},
+        {"/usr/share/zoneinfo/Asia/Tokyo", "Asia/Tokyo"},
+        {"/usr/share/zoneinfo/posix/Europe/Paris", "Europe/Paris"},
+        {"UTC", "UTC"},
+    };
+    for (const Case& c : cases) {
+        EnvironmentVariable tz("TZ", c.tz);
+        EXPECT_EQ(NSTimeZone::localTimeZone()->name(), c.expected) << c.tz;
+    }
+}
+
 TEST(NSTimeZoneTest, EqualityIsByName)
 {
     auto berlin = NSTimeZone::timeZoneWithName("Europe/Berlin");
