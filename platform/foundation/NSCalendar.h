@@ -45,7 +45,8 @@ private:
 };
 
 // The Gregorian calendar in a time zone (ICU). Each currentCalendar() is a
-// new object, so setting its zone changes no other caller's calendar.
+// new object, so setting its zone changes no other caller's calendar. The
+// first day of the week is the device locale's when the calendar is made.
 // Not thread-safe; use one calendar on one thread.
 class NSCalendar {
 public:
@@ -61,7 +62,10 @@ public:
 
     // The difference from `fromDate` to `toDate` in the given units. With the
     // day unit alone: whole days, negative when `toDate` is earlier, counted
-    // as the platform counts them (whole 24-hour-ish wall-clock days).
+    // as the platform counts them (whole 24-hour-ish wall-clock days): the
+    // largest n for which `fromDate` plus n days does not pass `toDate`. So
+    // from the start of a day that begins at 01:00 to the next day's start
+    // (00:00) is 0 days; compare day starts' fields to number days.
     NSDateComponents components(unsigned units, NSDate fromDate, NSDate toDate, unsigned options) const;
 
     // The calendar fields of `date` in this calendar's zone.
@@ -73,7 +77,8 @@ public:
     NSDate dateByAddingComponents(const NSDateComponents& components, NSDate toDate, unsigned options) const;
 
     // The instant of the given wall-clock fields in this calendar's zone
-    // (unset fields: year 2001, month 1, day 1, 0 for the time). A wall-clock
+    // (unset fields: year 2001, month 1, day 1, 0 for the time; week and
+    // weekday are not used; values out of range carry over). A wall-clock
     // time that the zone skips is moved forward by the gap; a repeated one
     // is its first occurrence.
     NSDate dateFromComponents(const NSDateComponents& components) const;

@@ -15,7 +15,8 @@ enum NSDateFormatterStyle : int {
 };
 
 // Formats instants as the device's locale writes them (ICU). A pattern set
-// with setDateFormat replaces the styles until a style is set again.
+// with setDateFormat replaces the styles until a style is set again. Narrow
+// and thin spaces come out as plain ones, as the platform writes "9:00 AM".
 // Not thread-safe.
 class NSDateFormatter {
 public:

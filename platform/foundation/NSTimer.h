@@ -17,6 +17,9 @@ public:
 
     // Schedules on the main run loop. `target` is kept alive until the timer
     // is done; `action` is called with the timer (a "selector" bound to the target).
+    // An interval of zero, less or none is the platform's shortest, 0.1 ms.
+    // A repeating timer keeps to its first schedule and skips fire dates the
+    // loop was too busy to meet.
     static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(
         double seconds, std::shared_ptr<void> target, Action action, PlistValue userInfo, bool repeats);
 
