@@ -1,0 +1,122 @@
+#include <uikit/UIFont.h>
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <uikit/UIStringDrawing.h>
+
+namespace {
+
+struct Resolution {
+    const char* name;
+    const char* family;
+    const char* style;
+};
+
+// What the setup's fonts give: the metric-compatible face first.
+const Resolution kResolutions[] = {
+    {"Helvetica", "Nimbus Sans", "Regular"},
+    {"Helvetica-Bold", "Nimbus Sans", "Bold"},
+    {"Helvetica-BoldOblique", "Nimbus Sans", "Bold Italic"},
+    {"ArialMT", "Liberation Sans", "Regular"},
+    {"Arial-BoldItalicMT", "Liberation Sans", "Bold Italic"},
+    {"Courier", "Nimbus Mono PS", "Regular"},
+    {"CourierNewPS-BoldMT", "Liberation Mono", "Bold"},
+    {"Times-Roman", "Nimbus Roman", "Regular"},
+    {"TimesNewRomanPS-ItalicMT", "Liberation Serif", "Italic"},
+    {"Verdana-Bold", "DejaVu Sans", "Bold"},
+    {"Georgia", "C059", "Roman"},
+    // An installed font by its own PostScript name.
+    {"LiberationSans-Bold", "Liberation Sans", "Bold"},
+    {"DejaVuSansCondensed-Bold", "DejaVu Sans", "Condensed Bold"},
+};
+
+class UIFontResolution : public testing::TestWithParam<Resolution> {};
+
+}  // namespace
+
+TEST_P(UIFontResolution, ResolvesToTheInstalledFace)
+{
+    const Resolution& expected = GetParam();
+    auto font = UIFont::fontWithName(expected.name, 17);
+    ASSERT_TRUE(font) << expected.name;
+    EXPECT_EQ(font->fontName(), expected.name);
+    EXPECT_EQ(font->pointSize(), 17);
+    EXPECT_EQ(font->resolvedFamily(), expected.family);
+    EXPECT_EQ(font->resolvedStyle(), expected.style);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UIFontResolution, testing::ValuesIn(kResolutions));
+
+TEST(UIFont, NoneForANameWithoutAFont)
+{
+    for (const char* name : {"Zapfino", "MarkerFelt-Thin", "NoSuchFont-Regular", "", "helvetica-bold",
+                             "liberationsans-bold"}) {
+        EXPECT_FALSE(UIFont::fontWithName(name, 17)) << name;
+    }
+    EXPECT_FALSE(UIFont::fontWithName(std::string("Helvetica\0Bold", 14), 17));
+}
+
+TEST(UIFont, NoneForASizeThatIsNoSize)
+{
+    for (CGFloat size : {0.0f, -3.0f, NAN, INFINITY, 1e9f})
+        EXPECT_FALSE(UIFont::fontWithName("Helvetica", size)) << size;
+}
+
+TEST(UIFont, MetricsComeFromTheFontAndScaleWithItsSize)
+{
+    auto small = UIFont::fontWithName("Helvetica-Bold", 17);
+    auto large = UIFont::fontWithName("Helvetica-Bold", 34);
+    ASSERT_TRUE(small && large);
+    EXPECT_GT(small->ascender(), 17 * 0.5f);
+    EXPECT_LT(small->descender(), 0);
+    EXPECT_GE(small->lineHeight(), 17 * 0.9f);
+    EXPECT_LT(small->lineHeight(), 17 * 2);
+    EXPECT_NEAR(large->ascender(), 2 * small->ascender(), 0.1);
+    EXPECT_NEAR(large->descender(), 2 * small->descender(), 0.1);
+
+    auto mono = UIFont::fontWithName("Courier", 17);
+    ASSERT_TRUE(mono);
+    EXPECT_NE(mono->ascender(), small->ascender());
+}
+
+TEST(UIFont, SystemFontIsHelvetica)
+{
+    auto system = UIFont::systemFontOfSize(15);
+    auto bold = UIFont::boldSystemFontOfSize(15);
+    auto helvetica = UIFont::fontWithName("Helvetica", 15);
+    ASSERT_TRUE(system && bold && helvetica);
+    EXPECT_EQ(system->fontName(), "Helvetica");
+    EXPECT_EQ(system->resolvedDescription(), helvetica->resolvedDescription());
+    EXPECT_EQ(bold->fontName(), "Helvetica-Bold");
+    EXPECT_EQ(bold->resolvedStyle(), "Bold");
+    EXPECT_EQ(UIFont::systemFontOfSize(-1)->pointSize(), UIFont::systemFontSize());
+}
+
+TEST(UIStringDrawing, MeasuresOneLineInTheFont)
+{
+    auto font = UIFont::fontWithName("Helvetica", 17);
+    ASSERT_TRUE(font);
+    CGSize one = sizeWithFont("Meeting", font);
+    CGSize two = sizeWithFont("Meeting Meeting", font);
+    EXPECT_GT(one.width, 30);
+    EXPECT_GT(two.width, one.width * 1.8);
+    EXPECT_EQ(one.height, std::ceil(font->lineHeight()));
+    // A line break does not start a second line.
+    EXPECT_EQ(sizeWithFont("Meeting\nMeeting", font).height, one.height);
+    EXPECT_EQ(sizeWithFont("", font).width, 0);
+
+    auto bold = UIFont::fontWithName("Helvetica-Bold", 17);
+    EXPECT_GT(sizeWithFont("Meeting Meeting", bold).width, two.width);
+    // No font: the system font at its standard size.
+    EXPECT_EQ(sizeWithFont("Meeting", nullptr), sizeWithFont("Meeting", UIFont::systemFontOfSize(14)));
+}
+
+TEST(UIStringDrawing, ToleratesTextThatIsNotUTF8)
+{
+    auto font = UIFont::fontWithName("Helvetica", 17);
+    CGSize size = sizeWithFont(std::string("ab\xff\xfe" "cd\0ef", 9), font);
+    EXPECT_GT(size.width, sizeWithFont("abcd", font).width);
+}
