@@ -4,13 +4,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every device path ("/User/Library/Preferences/...") names a file under one
 // root folder that the host sets once at start. A host may also mount a real
 // folder at a device path (a bundle from the build tree, a user's calendar
-// folder). Not thread-safe to change; set it before anything reads files.
+// folder). Set it before anything reads files; resolving may happen on any
+// thread, also while a host or test changes the root.
 class DeviceRoot {
 public:
+    struct Mount {
+        std::string devicePath;  // normalised: "/System/Library/Frameworks/X.framework"
+        std::filesystem::path realFolder;
+    };
+
     // An empty root means the device paths are the machine's own paths.
     static void setRoot(const std::filesystem::path& root);
     static std::filesystem::path root();
@@ -19,12 +26,18 @@ public:
     // of the same device path replaces it.
     static void mount(std::string_view devicePath, const std::filesystem::path& realFolder);
     static void unmountAll();
+    static std::vector<Mount> mounts();
 
     // The real path of a device path, or none when, after normalisation of
     // "." and "..", it would leave the root (or the mount it falls in), or
     // when an existing link inside it points outside. Relative paths are
-    // taken from the device's "/".
+    // taken from the device's "/". Links are checked, not followed: the
+    // result is the root (or mount folder) joined with the normalised path.
     static std::optional<std::filesystem::path> resolve(std::string_view devicePath);
+
+    // The device path with "." and ".." taken out and the separators made
+    // single ("a//b/../c" gives "/a/c"); none when ".." climbs above "/".
+    static std::optional<std::string> normalizedPath(std::string_view devicePath);
 };
 
 // Sets a root (and drops mounts) for a scope; restores the previous ones after.
@@ -37,4 +50,5 @@ public:
 
 private:
     std::filesystem::path previous_;
+    std::vector<DeviceRoot::Mount> previousMounts_;
 };

@@ -1,0 +1,488 @@
+#include <foundation/PropertyListFile.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <plist/plist.h>
+
+#include <foundation/DeviceRoot.h>
+#include <foundation/NSLog.h>
+
+#include "private/FileReading.h"
+#include "private/PropertyListScan.h"
+#include "private/Utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace PropertyListFile {
+
+namespace {
+
+constexpr PropertyListScan::Limits kLimits{kMaxDepth, kMaxNodes, kMaxValueBytes};
+
+struct PlistDeleter {
+    void operator()(void* node) const { plist_free(node); }
+};
+using PlistNode = std::unique_ptr<void, PlistDeleter>;
+
+struct FreeDeleter {
+    void operator()(void* memory) const { std::free(memory); }
+};
+using MallocText = std::unique_ptr<char, FreeDeleter>;
+
+void logRefusal(std::string_view sourceName, std::string_view reason)
+{
+    NSLog("PropertyListFile: %@ not read: %@", sourceName, reason);
+}
+
+void logWriteFailure(std::string_view devicePath, std::string_view reason)
+{
+    NSLog("PropertyListFile: %@ not written: %@", devicePath, reason);
+}
+
+// --- From libplist's tree ------------------------------------------------
+
+// libplist 2.2 keeps every integer in 64 bits and marks the unsigned ones
+// above 2^63 - 1 only inside the node; its XML form tells them from the
+// negative ones.
+PlistValue integerValueOf(plist_t node)
+{
+    std::uint64_t bits = 0;
+    plist_get_uint_val(node, &bits);
+    if (bits <= static_cast<std::uint64_t>(INT64_MAX))
+        return PlistValue(static_cast<std::int64_t>(bits));
+    PlistNode copy(plist_copy(node));
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(copy.get(), &xml, &length);
+    const MallocText text(xml);
+    const bool negative = xml && std::string_view(xml, length).find("<integer>-") != std::string_view::npos;
+    if (negative)
+        return PlistValue(static_cast<std::int64_t>(bits));
+    // No 64-bit signed integer holds it; a real keeps its size.
+    return PlistValue(static_cast<double>(bits));
+}
+
+std::optional<std::string> textOf(char* raw, std::string& problem)
+{
+    const MallocText owner(raw);
+    std::string text = raw ? raw : "";
+    if (!foundation_detail::isValidUtf8(text)) {
+        problem = "malformed: a text that is not UTF-8";
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Depth is bounded by the scan before libplist parsed; the check here only
+// guards against a disagreement between the two.
+std::optional<PlistValue> valueOf(plist_t node, std::size_t depth, std::string& problem)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return PlistValue(value != 0);
+    }
+    case PLIST_UINT: return integerValueOf(node);
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return PlistValue(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char* raw = nullptr;
+        if (plist_get_node_type(node) == PLIST_KEY)
+            plist_get_key_val(node, &raw);
+        else
+            plist_get_string_val(node, &raw);
+        auto text = textOf(raw, problem);
+        if (!text)
+            return std::nullopt;
+        return PlistValue(std::move(*text));
+    }
+    case PLIST_DATE: {
+        std::int32_t seconds = 0;
+        std::int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        return PlistValue(NSDate::dateWithTimeIntervalSinceReferenceDate(seconds + microseconds / 1e6));
+    }
+    case PLIST_DATA: {
+        char* raw = nullptr;
+        std::uint64_t length = 0;
+        plist_get_data_val(node, &raw, &length);
+        const MallocText owner(raw);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw);
+        return PlistValue(raw ? NSData(bytes, bytes + length) : NSData());
+    }
+    case PLIST_UID: {
+        // As the XML form writes an archiver's object number.
+        std::uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return PlistValue(NSDictionary{{"CF$UID", PlistValue(static_cast<std::int64_t>(value))}});
+    }
+    case PLIST_ARRAY: {
+        if (depth >= kMaxDepth) {
+            problem = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            return std::nullopt;
+        }
+        NSArray array;
+        const std::uint32_t count = plist_array_get_size(node);
+        array.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            auto item = valueOf(plist_array_get_item(node, i), depth + 1, problem);
+            if (!item)
+                return std::nullopt;
+            array.push_back(std::move(*item));
+        }
+        return PlistValue(std::move(array));
+    }
+    case PLIST_DICT: {
+        if (depth >= kMaxDepth) {
+            problem = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            return std::nullopt;
+        }
+        NSDictionary dictionary;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        const std::unique_ptr<void, FreeDeleter> iteratorOwner(iterator);
+        for (;;) {
+            char* rawKey = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iterator, &rawKey, &item);
+            if (!item) {
+                std::free(rawKey);
+                break;
+            }
+            auto key = textOf(rawKey, problem);
+            if (!key)
+                return std::nullopt;
+            auto value = valueOf(item, depth + 1, problem);
+            if (!value)
+                return std::nullopt;
+            dictionary.insert_or_assign(std::move(*key), std::move(*value));
+        }
+        return PlistValue(std::move(dictionary));
+    }
+    default: problem = "malformed: a value of no known kind"; return std::nullopt;
+    }
+}
+
+// --- To libplist's tree ----------------------------------------------------
+
+// Refuses what the written file could not give back: none in a container, a
+// text libplist would cut at a NUL or that is not UTF-8, a date outside
+// libplist's 32-bit seconds, and what reading would refuse.
+class WriteCheck {
+public:
+    std::optional<std::string> check(const PlistValue& value)
+    {
+        if (auto problem = visit(value, 0))
+            return problem;
+        if (nodes_ > kMaxNodes)
+            return "more than " + std::to_string(kMaxNodes) + " values";
+        if (valueBytes_ > kMaxValueBytes)
+            return "more than " + std::to_string(kMaxValueBytes) + " bytes of texts and data";
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::string> text(const std::string& text)
+    {
+        valueBytes_ += text.size();
+        if (text.find('\0') != std::string::npos)
+            return "a text holds a NUL character";
+        if (!foundation_detail::isValidUtf8(text))
+            return "a text that is not UTF-8";
+        return std::nullopt;
+    }
+
+    std::optional<std::string> visit(const PlistValue& value, std::size_t depth)
+    {
+        ++nodes_;
+        switch (value.kind()) {
+        case PlistValue::Kind::None: return "a value of no kind";
+        case PlistValue::Kind::Text: return text(*value.text());
+        case PlistValue::Kind::Date: {
+            const double seconds = std::floor(value.date()->timeIntervalSinceReferenceDate());
+            if (!(seconds >= INT32_MIN && seconds <= INT32_MAX))
+                return "a date out of range";
+            return std::nullopt;
+        }
+        case PlistValue::Kind::Data: valueBytes_ += value.data()->size(); return std::nullopt;
+        case PlistValue::Kind::Array:
+        case PlistValue::Kind::Dictionary: {
+            if (depth + 1 > kMaxDepth)
+                return "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            if (nodes_ > kMaxNodes)
+                return "more than " + std::to_string(kMaxNodes) + " values";
+            if (const NSArray* array = value.array()) {
+                for (const PlistValue& item : *array) {
+                    if (auto problem = visit(item, depth + 1))
+                        return problem;
+                }
+                return std::nullopt;
+            }
+            for (const auto& [key, item] : *value.dictionary()) {
+                ++nodes_;
+                if (auto problem = text(key))
+                    return problem;
+                if (auto problem = visit(item, depth + 1))
+                    return problem;
+            }
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+        }
+    }
+
+    std::size_t nodes_ = 0;
+    std::size_t valueBytes_ = 0;
+};
+
+plist_t nodeOf(const PlistValue& value)
+{
+    switch (value.kind()) {
+    case PlistValue::Kind::Boolean: return plist_new_bool(value.boolValue() ? 1 : 0);
+    case PlistValue::Kind::Integer: return plist_new_uint(static_cast<std::uint64_t>(value.integerValue()));
+    case PlistValue::Kind::Real: return plist_new_real(value.doubleValue());
+    case PlistValue::Kind::Text: return plist_new_string(value.text()->c_str());
+    case PlistValue::Kind::Date: {
+        const double interval = value.date()->timeIntervalSinceReferenceDate();
+        const double seconds = std::floor(interval);
+        auto microseconds = static_cast<std::int32_t>(std::llround((interval - seconds) * 1e6));
+        auto whole = static_cast<std::int32_t>(seconds);
+        if (microseconds >= 1000000 && whole < INT32_MAX) {
+            microseconds -= 1000000;
+            ++whole;
+        }
+        return plist_new_date(whole, std::min(microseconds, 999999));
+    }
+    case PlistValue::Kind::Data: {
+        const NSData& data = *value.data();
+        return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    case PlistValue::Kind::Array: {
+        plist_t array = plist_new_array();
+        for (const PlistValue& item : *value.array())
+            plist_array_append_item(array, nodeOf(item));
+        return array;
+    }
+    case PlistValue::Kind::Dictionary: {
+        plist_t dictionary = plist_new_dict();
+        for (const auto& [key, item] : *value.dictionary())
+            plist_dict_set_item(dictionary, key.c_str(), nodeOf(item));
+        return dictionary;
+    }
+    default: return nullptr;
+    }
+}
+
+std::optional<std::string> xmlOf(const PlistValue& value, std::string& problem)
+{
+    if (auto refused = WriteCheck().check(value)) {
+        problem = *refused;
+        return std::nullopt;
+    }
+    PlistNode root(nodeOf(value));
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    const MallocText owner(xml);
+    if (!xml) {
+        problem = "libplist wrote nothing";
+        return std::nullopt;
+    }
+    if (length > kMaxFileBytes) {
+        // Reading would refuse the file.
+        problem = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return std::nullopt;
+    }
+    return std::string(xml, length);
+}
+
+// --- Files -------------------------------------------------------------------
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+std::string temporaryNameFor(const fs::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    static thread_local std::mt19937 random{std::random_device{}()};
+    return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + "-" + std::to_string(random() % 1000000);
+}
+
+// A temporary file beside the target, flushed, then renamed over it: a
+// reader sees the old file or the new one, never a part.
+std::optional<std::string> writeAtomically(const fs::path& target, std::string_view bytes)
+{
+    const fs::path folder = target.parent_path();
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = folder / temporaryNameFor(target);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return std::string("cannot make a temporary file: ") + std::strerror(errno);
+    }
+    if (fd < 0)
+        return "cannot make a temporary file";
+    // The new file keeps the permissions of the one it replaces.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+
+    std::optional<std::string> problem;
+    if (!writeAll(fd, bytes))
+        problem = std::string("writing failed: ") + std::strerror(errno);
+    else if (::fsync(fd) != 0)
+        problem = std::string("flushing failed: ") + std::strerror(errno);
+    if (::close(fd) != 0 && !problem)
+        problem = std::string("closing failed: ") + std::strerror(errno);
+    if (!problem && ::rename(temporary.c_str(), target.c_str()) != 0)
+        problem = std::string("renaming failed: ") + std::strerror(errno);
+    if (problem) {
+        ::unlink(temporary.c_str());
+        return problem;
+    }
+    // The rename itself lasts once the folder is flushed; a folder that
+    // cannot be flushed still holds the whole new file.
+    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> writeInPlace(const fs::path& target, std::string_view bytes)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::string("cannot open: ") + std::strerror(errno);
+    std::optional<std::string> problem;
+    if (!writeAll(fd, bytes))
+        problem = std::string("writing failed: ") + std::strerror(errno);
+    else if (::fsync(fd) != 0)
+        problem = std::string("flushing failed: ") + std::strerror(errno);
+    if (::close(fd) != 0 && !problem)
+        problem = std::string("closing failed: ") + std::strerror(errno);
+    return problem;
+}
+
+}  // namespace
+
+std::optional<PlistValue> propertyListFromBytes(std::string_view bytes, std::string_view sourceName)
+{
+    if (bytes.size() > kMaxFileBytes) {
+        logRefusal(sourceName, "larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        return std::nullopt;
+    }
+    if (bytes.empty()) {
+        logRefusal(sourceName, "empty");
+        return std::nullopt;
+    }
+    const bool binary = bytes.starts_with("bplist");
+    if (!binary && bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);  // a UTF-8 byte-order mark, which libplist does not expect
+    if (auto problem = binary ? PropertyListScan::checkBinary(bytes, kLimits) : PropertyListScan::checkXml(bytes, kLimits)) {
+        logRefusal(sourceName, *problem);
+        return std::nullopt;
+    }
+    plist_t raw = nullptr;
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
+    PlistNode root(raw);
+    if (!root) {
+        logRefusal(sourceName, binary ? "malformed binary property list" : "malformed XML property list");
+        return std::nullopt;
+    }
+    std::string problem;
+    auto value = valueOf(root.get(), 0, problem);
+    if (!value)
+        logRefusal(sourceName, problem);
+    return value;
+}
+
+std::optional<PlistValue> propertyListWithContentsOfFile(std::string_view devicePath)
+{
+    const auto path = DeviceRoot::resolve(devicePath);
+    if (!path) {
+        logRefusal(devicePath, "outside the device root");
+        return std::nullopt;
+    }
+    std::string bytes;
+    const foundation_detail::FileRead read = foundation_detail::readBoundedFile(*path, kMaxFileBytes, bytes);
+    if (read.outcome == foundation_detail::FileRead::Outcome::Refused)
+        logRefusal(devicePath, read.problem);
+    if (read.outcome != foundation_detail::FileRead::Outcome::Read)
+        return std::nullopt;
+    return propertyListFromBytes(bytes, devicePath);
+}
+
+std::optional<NSDictionary> dictionaryWithContentsOfFile(std::string_view devicePath)
+{
+    auto value = propertyListWithContentsOfFile(devicePath);
+    if (!value)
+        return std::nullopt;
+    if (NSDictionary* dictionary = value->dictionary())
+        return std::move(*dictionary);
+    logRefusal(devicePath, "its root is not a dictionary");
+    return std::nullopt;
+}
+
+std::optional<std::string> xmlData(const PlistValue& value)
+{
+    std::string problem;
+    return xmlOf(value, problem);
+}
+
+bool writeToFile(const PlistValue& value, std::string_view devicePath, bool atomically)
+{
+    const auto path = DeviceRoot::resolve(devicePath);
+    if (!path) {
+        logWriteFailure(devicePath, "outside the device root");
+        return false;
+    }
+    // Made whole in memory first, so that a value that cannot be written
+    // leaves the file as it was, in place or not.
+    std::string problem;
+    const auto xml = xmlOf(value, problem);
+    if (!xml) {
+        logWriteFailure(devicePath, problem);
+        return false;
+    }
+    const auto failure = atomically ? writeAtomically(*path, *xml) : writeInPlace(*path, *xml);
+    if (failure) {
+        logWriteFailure(devicePath, *failure);
+        return false;
+    }
+    return true;
+}
+
+bool writeToFile(const NSDictionary& dictionary, std::string_view devicePath, bool atomically)
+{
+    return writeToFile(PlistValue(dictionary), devicePath, atomically);
+}
+
+}  // namespace PropertyListFile
