@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,8 +21,13 @@ constexpr std::uintmax_t kMaxSubstitutionFileBytes = 1024 * 1024;
 // Sizes are cached per font and text; a long-running host measuring ever new
 // texts starts the cache afresh rather than growing without end.
 constexpr std::size_t kMaxCachedSizes = 8192;
+// Laid-out lines kept for drawing (a screen's labels, several times over).
+constexpr std::size_t kMaxCachedLayouts = 1024;
 // The size at which a resolved face is loaded to check what pango picks.
 constexpr double kProbeSize = 17;
+// The size at which a face's metrics are read, large enough that pango's
+// units of 1/1024 point lose nothing when scaled down.
+constexpr CGFloat kMetricsReferenceSize = 1000;
 
 // Only these are drawn by pango (Type 1 and bitmap fonts are listed by
 // fontconfig but skipped by pango).
@@ -304,21 +310,26 @@ PangoFontDescription* TextEngine::descriptionFor(const std::string& description)
     return found->second;
 }
 
-std::optional<TextEngine::Metrics> TextEngine::metrics(const std::string& description)
+std::optional<TextEngine::Metrics> TextEngine::metrics(const Face& face, CGFloat pointSize)
 {
+    std::string reference = describe(face, kMetricsReferenceSize);
     std::lock_guard lock(mutex_);
-    if (auto cached = metrics_.find(description); cached != metrics_.end())
-        return cached->second;
-    std::optional<Metrics> result;
-    if (PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, descriptionFor(description))) {
-        PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
-        result = Metrics{static_cast<CGFloat>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
-                         -static_cast<CGFloat>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE};
-        pango_font_metrics_unref(metrics);
-        g_object_unref(font);
+    auto cached = metrics_.find(reference);
+    if (cached == metrics_.end()) {
+        std::optional<Metrics> atReference;
+        if (PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, descriptionFor(reference))) {
+            PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
+            atReference = Metrics{static_cast<CGFloat>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
+                                  -static_cast<CGFloat>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE};
+            pango_font_metrics_unref(metrics);
+            g_object_unref(font);
+        }
+        cached = metrics_.emplace(reference, atReference).first;
     }
-    metrics_.emplace(description, result);
-    return result;
+    if (!cached->second)
+        return std::nullopt;
+    CGFloat factor = pointSize / kMetricsReferenceSize;
+    return Metrics{cached->second->ascender * factor, cached->second->descender * factor};
 }
 
 PangoLayout* TextEngine::layoutFor(PangoContext* context, std::string_view text, const std::string& description)
@@ -351,32 +362,71 @@ CGSize TextEngine::measure(std::string_view text, const std::string& description
     return size;
 }
 
+PangoLayout* TextEngine::drawingLayout(std::string_view text, const std::string& description, CGFloat width,
+                                      Truncation truncation)
+{
+    std::string key = description;
+    key += '\0';
+    key += text;
+    if (truncation == Truncation::Tail) {
+        char widthBytes[sizeof width];
+        std::memcpy(widthBytes, &width, sizeof width);
+        key += '\0';
+        key.append(widthBytes, sizeof width);
+    }
+    if (auto cached = layouts_.find(key); cached != layouts_.end())
+        return cached->second;
+    PangoLayout* layout = layoutFor(drawingContext_, text, description);
+    if (truncation == Truncation::Tail) {
+        pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    if (layouts_.size() >= kMaxCachedLayouts) {
+        for (auto& [unused, old] : layouts_)
+            g_object_unref(old);
+        layouts_.clear();
+    }
+    layouts_.emplace(std::move(key), layout);
+    return layout;
+}
+
 void TextEngine::draw(cairo_t* cr, std::string_view text, const std::string& description, CGRect rect,
                       int alignment, Truncation truncation, Colour colour)
 {
     std::lock_guard lock(mutex_);
     if (truncation == Truncation::Tail && !(rect.size.width > 0))
         return;
-    pango_cairo_update_context(cr, drawingContext_);
-    PangoLayout* layout = layoutFor(drawingContext_, text, description);
-    if (truncation == Truncation::Tail) {
-        pango_layout_set_width(layout, static_cast<int>(std::floor(rect.size.width * PANGO_SCALE)));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(cr, &userToDevice);
+    if (userToDevice.xy != 0 || userToDevice.yx != 0 || !(userToDevice.xx > 0) || !(userToDevice.yy > 0))
+        return;  // the renderer only scales and moves
+    cairo_save(cr);
+    // Laid out under the scale alone, so that moving to another place does
+    // not change pango's context and the cached layouts stay valid.
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, userToDevice.xx, userToDevice.yy);
+    double originX = rect.origin.x + userToDevice.x0 / userToDevice.xx;
+    double originY = rect.origin.y + userToDevice.y0 / userToDevice.yy;
+    // Pango counts any new matrix as a change of context and lays out again.
+    if (userToDevice.xx != drawingScaleX_ || userToDevice.yy != drawingScaleY_) {
+        pango_cairo_update_context(cr, drawingContext_);
+        drawingScaleX_ = userToDevice.xx;
+        drawingScaleY_ = userToDevice.yy;
     }
+    PangoLayout* layout = drawingLayout(text, description, rect.size.width, truncation);
+
     PangoRectangle logical{};
     pango_layout_get_extents(layout, nullptr, &logical);
     double width = static_cast<double>(logical.width) / PANGO_SCALE;
     double height = static_cast<double>(logical.height) / PANGO_SCALE;
-    double x = rect.origin.x - static_cast<double>(logical.x) / PANGO_SCALE;
+    double x = originX - static_cast<double>(logical.x) / PANGO_SCALE;
     if (alignment == 1)
         x += (rect.size.width - width) / 2;
     else if (alignment == 2)
         x += rect.size.width - width;
-    double y = rect.origin.y + (rect.size.height - height) / 2 - static_cast<double>(logical.y) / PANGO_SCALE;
-    cairo_save(cr);
+    double y = originY + (rect.size.height - height) / 2 - static_cast<double>(logical.y) / PANGO_SCALE;
     cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
-    g_object_unref(layout);
 }

@@ -42,7 +42,7 @@ public:
         if (auto found = fonts_.find(key); found != fonts_.end())
             return found->second;
         std::string description = TextEngine::describe(*face, size);
-        std::optional<TextEngine::Metrics> metrics = TextEngine::shared().metrics(description);
+        std::optional<TextEngine::Metrics> metrics = TextEngine::shared().metrics(*face, size);
         if (!metrics)
             return nullptr;
         auto font = std::make_shared<UIFont>(std::string(name), size, face->family, face->style, description,

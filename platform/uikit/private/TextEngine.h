@@ -54,8 +54,10 @@ public:
 
     // The description of a face at an absolute size in points ("Nimbus Sans Bold 17px").
     static std::string describe(const Face& face, CGFloat pointSize);
+    // The face's ascender and descender at a size. Unhinted metrics grow
+    // linearly with the size, so they are read once per face.
+    std::optional<Metrics> metrics(const Face& face, CGFloat pointSize);
     // `description` names a face and an absolute size, as describe() makes it.
-    std::optional<Metrics> metrics(const std::string& description);
     // Logical size of the text laid out on one line, in points.
     CGSize measure(std::string_view text, const std::string& description);
     // Draws the text on one line into `rect` (user space of `cr`), centred
@@ -81,6 +83,9 @@ private:
     std::optional<Face> findCandidate(const Candidate& candidate);
     PangoFontDescription* descriptionFor(const std::string& description);
     PangoLayout* layoutFor(PangoContext* context, std::string_view text, const std::string& description);
+    // Owned by the cache; valid until the next call.
+    PangoLayout* drawingLayout(std::string_view text, const std::string& description, CGFloat width,
+                               Truncation truncation);
 
     std::mutex mutex_;
     PangoFontMap* fontMap_;
@@ -92,4 +97,7 @@ private:
     std::map<std::string, PangoFontDescription*, std::less<>> descriptions_;
     std::map<std::string, std::optional<Metrics>, std::less<>> metrics_;
     std::unordered_map<std::string, CGSize> sizes_;
+    std::unordered_map<std::string, PangoLayout*> layouts_;
+    double drawingScaleX_ = 0;
+    double drawingScaleY_ = 0;
 };

@@ -1,5 +1,7 @@
 #include <uikit/UIFont.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -13,6 +15,7 @@ struct Resolution {
     const char* name;
     const char* family;
     const char* style;
+    friend std::ostream& operator<<(std::ostream& out, const Resolution& r) { return out << r.name; }
 };
 
 // What the setup's fonts give: the metric-compatible face first.
@@ -48,7 +51,12 @@ TEST_P(UIFontResolution, ResolvesToTheInstalledFace)
     EXPECT_EQ(font->resolvedStyle(), expected.style);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, UIFontResolution, testing::ValuesIn(kResolutions));
+INSTANTIATE_TEST_SUITE_P(Names, UIFontResolution, testing::ValuesIn(kResolutions),
+                         [](const testing::TestParamInfo<Resolution>& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 TEST(UIFont, NoneForANameWithoutAFont)
 {
