@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include <coregraphics/CGImage.h>
 #include <foundation/NSDateFormatter.h>
 #include <foundation/NSRunLoop.h>
+#include <foundation/NSTimeZone.h>
 #include <runtime/ObjcClassRegistrar.h>
 #include <runtime/ObjcRuntime.h>
 #include <springboard/SBDeviceLockView.h>
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
+#include <uikit/UIImage.h>
 #include <uikit/UIImageView.h>
 #include <uikit/UILabel.h>
 
@@ -58,6 +63,45 @@ std::shared_ptr<UILabel> makeLabel(std::shared_ptr<UIFont> font, std::shared_ptr
     return label;
 }
 
+// The wallpaper when the host gives none: a night-blue gradient, a strip
+// of pixels that the image view stretches over the screen.
+std::shared_ptr<UIImage> defaultWallpaper()
+{
+    constexpr std::size_t width = 2;
+    constexpr std::size_t height = 256;
+    constexpr CGFloat top[3] = {0.20f, 0.36f, 0.55f};
+    constexpr CGFloat bottom[3] = {0.04f, 0.06f, 0.13f};
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(width * height * 4);
+    for (std::size_t row = 0; row < height; ++row) {
+        CGFloat t = CGFloat(row) / (height - 1);
+        std::uint8_t red = std::uint8_t(std::lround(255 * (top[0] + (bottom[0] - top[0]) * t)));
+        std::uint8_t green = std::uint8_t(std::lround(255 * (top[1] + (bottom[1] - top[1]) * t)));
+        std::uint8_t blue = std::uint8_t(std::lround(255 * (top[2] + (bottom[2] - top[2]) * t)));
+        for (std::size_t column = 0; column < width; ++column) {
+            std::uint8_t* pixel = pixels->data() + (row * width + column) * 4;
+            pixel[0] = 255;  // alpha, red, green, blue in memory
+            pixel[1] = red;
+            pixel[2] = green;
+            pixel[3] = blue;
+        }
+    }
+    CGImageRef image = CGImageCreate(width, height, width * 4, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big,
+                                     CGColorSpaceCreateDeviceRGB(), std::move(pixels));
+    return image ? UIImage::imageWithCGImage(image) : nullptr;
+}
+
+// The big clock shows hours and minutes without a day period, on the
+// locale's 12- or 24-hour dial: the short time style tells which.
+std::string clockPattern()
+{
+    NSDateFormatter shortStyle;
+    shortStyle.setTimeZone(NSTimeZone::UTC());
+    shortStyle.setTimeStyle(NSDateFormatterShortStyle);
+    NSDate oneInTheAfternoon = NSDate::dateWithTimeIntervalSince1970(13 * 3600);
+    bool twentyFourHours = shortStyle.stringFromDate(oneInTheAfternoon).find("13") != std::string::npos;
+    return twentyFourHours ? "H:mm" : "h:mm";
+}
+
 std::shared_ptr<UIFont> fontOrSystem(std::string_view name, CGFloat size)
 {
     std::shared_ptr<UIFont> font = UIFont::fontWithName(name, size);
@@ -82,7 +126,7 @@ std::shared_ptr<SBAwayView> SBAwayView::initWithFrame(CGRect frame)
         return nullptr;
     setBackgroundColor(UIColor::colorWithRed(0.11f, 0.15f, 0.22f, 1));
 
-    wallpaperView_ = std::make_shared<UIImageView>();
+    wallpaperView_ = std::make_shared<UIImageView>(defaultWallpaper());
     addSubview(wallpaperView_);
 
     topBar_ = std::make_shared<UIView>();
@@ -104,6 +148,9 @@ std::shared_ptr<SBAwayView> SBAwayView::initWithFrame(CGRect frame)
     unlockKnob_->setBackgroundColor(UIColor::colorWithRed(0.82f, 0.83f, 0.85f, 1));
     unlockLabel_ = makeLabel(fontOrSystem("Helvetica", 22), UIColor::colorWithRed(0.62f, 0.63f, 0.66f, 1));
     unlockLabel_->setText("slide to unlock");
+    unlockArrow_ = makeLabel(fontOrSystem("Helvetica-Bold", 30), UIColor::colorWithRed(0.45f, 0.46f, 0.5f, 1));
+    unlockArrow_->setText("\u2192");
+    unlockKnob_->addSubview(unlockArrow_);
     unlockTrack_->addSubview(unlockKnob_);
     unlockTrack_->addSubview(unlockLabel_);
     bottomBar_->addSubview(unlockTrack_);
@@ -179,6 +226,7 @@ void SBAwayView::layOutLockScreen()
     CGFloat trackHeight = bottomBarHeight - 2 * kTrackInset;
     unlockTrack_->setFrame(CGRectMake(kTrackInset, kTrackInset, trackWidth, trackHeight));
     unlockKnob_->setFrame(CGRectMake(kKnobInset, kKnobInset, kKnobWidth, trackHeight - 2 * kKnobInset));
+    unlockArrow_->setFrame(unlockKnob_->bounds());
     CGFloat labelX = kKnobInset + kKnobWidth;
     unlockLabel_->setFrame(CGRectMake(labelX, 0, std::max<CGFloat>(0, trackWidth - labelX), trackHeight));
 
@@ -187,7 +235,7 @@ void SBAwayView::layOutLockScreen()
 
     NSDate now = NSRunLoop::mainRunLoop().now();
     NSDateFormatter time;
-    time.setTimeStyle(NSDateFormatterShortStyle);
+    time.setDateFormat(clockPattern());
     clockLabel_->setText(time.stringFromDate(now));
     NSDateFormatter date;
     date.setDateStyle(NSDateFormatterFullStyle);

@@ -79,7 +79,8 @@ public:
     void setPluginView(std::shared_ptr<UIView> view);
     const std::shared_ptr<UIView>& pluginView() const { return pluginView_; }
 
-    // None shows the plain background colour.
+    // Stretched over the screen; at first a gradient of the lock screen's
+    // own, none shows the plain background colour.
     void setWallpaperImage(std::shared_ptr<UIImage> image);
 
     const std::shared_ptr<UILabel>& clockLabel() const { return clockLabel_; }
@@ -101,6 +102,7 @@ private:
     std::shared_ptr<UIView> bottomBar_;
     std::shared_ptr<UIView> unlockTrack_;
     std::shared_ptr<UIView> unlockKnob_;
+    std::shared_ptr<UILabel> unlockArrow_;
     std::shared_ptr<UILabel> unlockLabel_;
     std::shared_ptr<UIView> pluginView_;
     std::shared_ptr<SBDeviceLockView> deviceLockView_;

@@ -39,6 +39,31 @@ TEST(ClassRegistry, ClassRegisteredAtLoadIsFoundByNameWithItsMethods)
     EXPECT_EQ(widget->send<int(Widget&)>("serial", *made), 7);
 }
 
+namespace {
+struct Shape {
+    virtual ~Shape() = default;
+    virtual int corners() const { return 0; }
+};
+struct Square : Shape {
+    int corners() const override { return 4; }
+};
+const ObjcClassRegistrar squareRegistrar("RegistryTestSquare", "", [](ObjcClass& cls) { class_addFactory<Shape, Square>(cls); });
+const ObjcClassRegistrar smallSquareRegistrar("RegistryTestSmallSquare", "RegistryTestSquare");
+}  // namespace
+
+// A host makes an instance by class name, knowing only its base type.
+TEST(ClassRegistry, FactoryMakesInstancesByNameUnderTheBaseTypeOnly)
+{
+    for (const char* name : {"RegistryTestSquare", "RegistryTestSmallSquare"}) {
+        std::shared_ptr<Shape> shape = class_createInstance<Shape>(objc_getClass(name));
+        ASSERT_NE(shape, nullptr) << name;
+        EXPECT_EQ(shape->corners(), 4) << name;
+    }
+    EXPECT_EQ(class_createInstance<Square>(objc_getClass("RegistryTestSquare")), nullptr);
+    EXPECT_EQ(class_createInstance<Shape>(objc_getClass("RegistryTestWidget")), nullptr);
+    EXPECT_EQ(class_createInstance<Shape>(nullptr), nullptr);
+}
+
 TEST(ClassRegistry, UnknownNamesGiveNone)
 {
     EXPECT_EQ(objc_getClass("RegistryTestNoSuchClass"), nullptr);
