@@ -53,6 +53,7 @@ private:
     std::optional<std::string> readTrailer();
     std::optional<std::string> objectAt(std::uint64_t number, Object& object) const;
     std::optional<std::string> lengthAt(std::uint64_t& pos, unsigned info, std::uint64_t& length) const;
+    std::optional<std::string> checkUtf16(std::uint64_t pos, std::uint64_t length) const;
     std::uint64_t referenceAt(std::uint64_t offset) const { return readBigEndian(bytes_ + offset, referenceSize_); }
 
     const unsigned char* bytes_;
@@ -107,6 +108,24 @@ std::optional<std::string> BinaryScan::lengthAt(std::uint64_t& pos, unsigned inf
         return "truncated: an object's length is cut short";
     length = readBigEndian(bytes_ + pos + 1, static_cast<std::size_t>(width));
     pos += 1 + width;
+    return std::nullopt;
+}
+
+std::optional<std::string> BinaryScan::checkUtf16(std::uint64_t pos, std::uint64_t length) const
+{
+    bool expectLow = false;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const auto unit = static_cast<unsigned>(readBigEndian(bytes_ + pos + 2 * i, 2));
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (unit == 0)
+            return "malformed: a NUL character in a text";
+        if (expectLow != low)
+            return "malformed: a text that is not UTF-16";
+        expectLow = high;
+    }
+    if (expectLow)
+        return "malformed: a text that is not UTF-16";
     return std::nullopt;
 }
 
@@ -169,6 +188,11 @@ std::optional<std::string> BinaryScan::objectAt(std::uint64_t number, Object& ob
             return "truncated: a text or data object is cut short";
         object.isText = type != 0x4;
         object.payload = length * unit;
+        // libplist cuts a text at a NUL and drops a lone surrogate.
+        if (type == 0x5 && std::memchr(bytes_ + pos, 0, static_cast<std::size_t>(length)))
+            return "malformed: a NUL character in a text";
+        if (type == 0x6)
+            return checkUtf16(pos, length);
         return std::nullopt;
     }
     case 0x8:  // a keyed archiver's object number, 1 to 8 bytes

@@ -376,12 +376,15 @@ std::optional<std::string> XmlScan::startTag(std::size_t& pos)
             ++end;
         while (end < text_.size() && isXmlSpace(text_[end]))
             ++end;
-        if (end >= text_.size() || text_[end] != '=')
+        if (end < text_.size() && text_[end] == '=')
+            ++end;
+        else if (end < text_.size())
             return "malformed: a bad attribute";
-        ++end;
         while (end < text_.size() && isXmlSpace(text_[end]))
             ++end;
-        if (end >= text_.size() || (text_[end] != '"' && text_[end] != '\''))
+        if (end >= text_.size())
+            return "truncated: a tag is not closed";
+        if (text_[end] != '"' && text_[end] != '\'')
             return "malformed: a bad attribute";
         const std::size_t close = text_.find(text_[end], end + 1);
         if (close == std::string_view::npos)
@@ -429,6 +432,9 @@ std::optional<std::string> XmlScan::endTag(std::size_t& pos)
 
 std::optional<std::string> XmlScan::run()
 {
+    // libplist would cut a text at it, and XML allows it nowhere.
+    if (text_.find('\0') != std::string_view::npos)
+        return "malformed: a NUL character";
     std::size_t pos = 0;
     while (pos < text_.size()) {
         const std::size_t tag = text_.find('<', pos);
