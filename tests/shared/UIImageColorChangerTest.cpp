@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TintCase{"BlackTakesRed", {255, 0, 0, 0}, {1, 0, 0}, {255, 255, 0, 0}},
                     TintCase{"WhiteStaysWhite", {255, 255, 255, 255}, {1, 0, 0}, {255, 255, 255, 255}},
                     TintCase{"TransparentStaysTransparent", {0, 0, 0, 0}, {1, 0, 0}, {0, 0, 0, 0}},
+                    // colour bytes under alpha 0 are not divided, and end as 0
+                    TintCase{"TransparentLosesStrayColour", {0, 10, 20, 30}, {0.5f, 0.5f, 0.5f}, {0, 0, 0, 0}},
                     // k = trunc(127.5) = 127, so black gets 255 - 127
                     TintCase{"HalfComponentTruncates", {255, 0, 0, 0}, {0.5f, 0.5f, 0.5f}, {255, 128, 128, 128}},
                     TintCase{"HalfTransparentBlack", {128, 0, 0, 0}, {1, 0, 0}, {128, 128, 0, 0}},
