@@ -52,7 +52,8 @@ std::optional<std::string> textForKey(const NSDictionary& info, const std::strin
 
 bool isPlainFileName(std::string_view name)
 {
-    return name.find('/') == std::string_view::npos && name != "." && name != "..";
+    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos && name != "." &&
+           name != "..";
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ SBPluginBundleLoader::Result SBPluginBundleLoader::loadBundle(std::string_view d
 
     std::optional<std::filesystem::path> executable = DeviceRoot::resolve(bundlePath + "/" + *executableName);
     if (!executable || !std::filesystem::is_regular_file(*executable, error))
-        return failure(bundlePath, "its executable " + inQuotes(*executableName) + " is missing");
+        return failure(bundlePath, "its executable " + inQuotes(*executableName) + " is missing or is no file");
     std::filesystem::path realExecutable = std::filesystem::weakly_canonical(*executable, error);
     if (error)
         realExecutable = *executable;

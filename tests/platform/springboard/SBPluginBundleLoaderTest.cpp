@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <foundation/DeviceRoot.h>
@@ -36,6 +37,11 @@ struct BrokenBundle {
     const char* devicePath;
     const char* expected;
 };
+
+void PrintTo(const BrokenBundle& broken, std::ostream* out)
+{
+    *out << broken.what;
+}
 
 }  // namespace
 
