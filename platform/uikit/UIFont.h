@@ -10,10 +10,16 @@
 // name such as "Helvetica-Bold") among the installed fonts: the font with
 // that PostScript name, else the free font that the substitution table
 // (fontsubstitutions.plist beside this library's sources, installed with it)
-// names for it; none when there is neither. Immutable; shared.
+// names for it; none when there is neither, and for a size that is not
+// above 0 and at most 4096 points. Names are case-sensitive. Resolutions and
+// fonts are cached; the same name and size give the same object. Immutable;
+// shared; callable from any thread.
 class UIFont {
 public:
     static std::shared_ptr<UIFont> fontWithName(std::string_view name, CGFloat size);
+    // "Helvetica" (and "Helvetica-Bold"), else the machine's sans-serif
+    // font under that name: never none while any font is installed. A size
+    // that is no size gives the standard size.
     static std::shared_ptr<UIFont> systemFontOfSize(CGFloat size);
     static std::shared_ptr<UIFont> boldSystemFontOfSize(CGFloat size);
     static CGFloat systemFontSize() { return 14; }

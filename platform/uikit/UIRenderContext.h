@@ -23,6 +23,9 @@ struct UITextShadow {
 // A drawing surface of a size in points at a scale (2: two pixels a point),
 // drawn with cairo and pango. Coordinates are points, origin top left, y down.
 // The renderer of view trees draws through this; tests read its pixels.
+// A side is cut at 16384 pixels; a scale that is not above 0 and at most 16
+// is 1. Drawing with coordinates that are not numbers, or beyond a million
+// points, draws nothing. Main thread only.
 class UIRenderContext {
 public:
     UIRenderContext(CGSize sizeInPoints, CGFloat scale);
@@ -55,7 +58,8 @@ public:
                   int alignment, UITextTruncation truncation, const std::optional<UITextShadow>& shadow);
     void drawImage(const UIImage& image, CGRect rect);
 
-    // The pixel at a point, as 8-bit red, green, blue, alpha, not premultiplied.
+    // The pixel at a point of the surface (translations do not apply), as
+    // 8-bit red, green, blue, alpha, not premultiplied; zero outside.
     struct Pixel {
         std::uint8_t red, green, blue, alpha;
     };
