@@ -1,5 +1,7 @@
 #include <foundation/StringTable.h>
 
+#include <algorithm>
+
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSLog.h>
 #include <foundation/PropertyListFile.h>
@@ -88,11 +90,18 @@ private:
     std::optional<std::string> readEntry(std::string& key, std::string& value);
     void readEscape(std::string& out);
     void noteMalformed(std::size_t entryStart, std::string why);
+    // Recovery parses a line again after a failed entry, and a comment may
+    // hold many lines that each begin one: the searches for "*/" are
+    // remembered so that each part of the text is searched once.
+    std::size_t commentEndAfter(std::size_t from);
 
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t malformedCount_ = 0;
     Malformed first_;
+    std::size_t searchedFrom_ = std::string_view::npos;  // no "*/" begins in [searchedFrom_, foundEnd_)
+    std::size_t foundEnd_ = std::string_view::npos;      // npos: none up to the end
+    std::size_t noQuoteFrom_ = std::string_view::npos;   // no quote or backslash at or after this
 };
 
 std::size_t Parser::lineOf(std::size_t offset) const
@@ -103,6 +112,16 @@ std::size_t Parser::lineOf(std::size_t offset) const
     return line;
 }
 
+std::size_t Parser::commentEndAfter(std::size_t from)
+{
+    if (searchedFrom_ != std::string_view::npos && from >= searchedFrom_ &&
+        (foundEnd_ == std::string_view::npos || from <= foundEnd_))
+        return foundEnd_;
+    searchedFrom_ = from;
+    foundEnd_ = text_.find("*/", from);
+    return foundEnd_;
+}
+
 std::optional<std::string> Parser::skipSpaceAndComments()
 {
     for (;;) {
@@ -111,7 +130,7 @@ std::optional<std::string> Parser::skipSpaceAndComments()
             const std::size_t end = text_.find('\n', pos_);
             pos_ = end == std::string_view::npos ? text_.size() : end + 1;
         } else if (text_.substr(pos_).starts_with("/*")) {
-            const std::size_t end = text_.find("*/", pos_ + 2);
+            const std::size_t end = commentEndAfter(pos_ + 2);
             if (end == std::string_view::npos)
                 return "a comment that is not closed";  // left at its start, where recovery begins
             pos_ = end + 2;
@@ -179,8 +198,9 @@ std::optional<std::string> Parser::readQuoted(std::string& out)
 {
     ++pos_;  // the opening quote
     for (;;) {
-        const std::size_t stop = text_.find_first_of("\"\\", pos_);
+        const std::size_t stop = pos_ >= noQuoteFrom_ ? std::string_view::npos : text_.find_first_of("\"\\", pos_);
         if (stop == std::string_view::npos) {
+            noQuoteFrom_ = std::min(noQuoteFrom_, pos_);
             pos_ = text_.size();
             return "a text that is not closed";
         }

@@ -97,6 +97,19 @@ TEST(StringTableTest, AMalformedEntryIsSkippedWithOneLogLineAndTheRestLoads)
     }
 }
 
+TEST(StringTableTest, RecoveryInsideOneLongCommentSearchesTheTextOnce)
+{
+    // Every line begins an entry whose comment ends at the far end: a parser
+    // that searched for the end again from each line would take minutes.
+    std::string text;
+    while (text.size() < StringTable::kMaxFileBytes - 100)
+        text += "\"a\" = /*\n";
+    text += "*/ \"v\"";
+    LogCapture log;
+    EXPECT_TRUE(StringTable::parse(text, "long").empty());
+    EXPECT_TRUE(log.contains("malformed entries skipped, the first at line 1: ';' is missing after a value"));
+}
+
 TEST(StringTableTest, OldStyleBracesAndPropertyListTablesAreRead)
 {
     EXPECT_EQ(StringTable::parse("{ \"a\" = \"1\"; b = 2; }", "braces"), (Table{{"a", "1"}, {"b", "2"}}));
