@@ -107,7 +107,8 @@ std::optional<ObjcClass::MethodEntry> ObjcClass::findEntry(SEL selector, std::ty
     return std::nullopt;
 }
 
-ObjcClass::ReplaceResult ObjcClass::replaceEntry(SEL selector, MethodEntry entry, ReplaceMode mode)
+ObjcClass::ReplaceResult ObjcClass::replaceEntry(SEL selector, MethodEntry entry, ReplaceMode mode,
+                                                 const std::function<void(const std::optional<MethodEntry>&)>& beforeInstall)
 {
     ReplaceResult result;
     std::unique_lock lock(methodsMutex_);
@@ -127,6 +128,8 @@ ObjcClass::ReplaceResult ObjcClass::replaceEntry(SEL selector, MethodEntry entry
         result.previous.reset();
         return result;
     }
+    if (beforeInstall)
+        beforeInstall(result.previous);
     if (own != methods_.end())
         own->second = std::move(entry);
     else

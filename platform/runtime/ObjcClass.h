@@ -74,9 +74,11 @@ public:
 
     // As replaceMethod, but only when the selector already has an
     // implementation here or in a superclass; none otherwise (nothing
-    // changes). What hooking needs: an empty previous is then a real one.
+    // changes). What hooking needs. When `previousOut` is given, the
+    // previous implementation is stored there before the new one can run.
     template <typename Signature>
-    std::optional<IMP<Signature>> exchangeExistingMethod(SEL selector, IMP<Signature> implementation);
+    std::optional<IMP<Signature>> exchangeExistingMethod(SEL selector, IMP<Signature> implementation,
+                                                         IMP<Signature>* previousOut = nullptr);
 
     bool respondsToSelector(SEL selector) const;
 
@@ -117,7 +119,10 @@ private:
     // selector is there under another signature.
     std::optional<MethodEntry> findEntry(SEL selector, std::type_index signature) const;
     std::optional<MethodEntry> findAnyEntry(SEL selector) const;
-    ReplaceResult replaceEntry(SEL selector, MethodEntry entry, ReplaceMode mode);
+    // `beforeInstall` sees the previous entry under the lock, before the
+    // new one is installed.
+    ReplaceResult replaceEntry(SEL selector, MethodEntry entry, ReplaceMode mode,
+                               const std::function<void(const std::optional<MethodEntry>&)>& beforeInstall = {});
     void reportMissing(SEL selector, std::type_index signature) const;
 
     friend Class objc_registerClassPair(std::unique_ptr<ObjcClass> newClass);
@@ -156,12 +161,16 @@ IMP<Signature> ObjcClass::replaceMethod(SEL selector, IMP<Signature> implementat
 }
 
 template <typename Signature>
-std::optional<IMP<Signature>> ObjcClass::exchangeExistingMethod(SEL selector, IMP<Signature> implementation)
+std::optional<IMP<Signature>> ObjcClass::exchangeExistingMethod(SEL selector, IMP<Signature> implementation,
+                                                                IMP<Signature>* previousOut)
 {
     if (!implementation)
         return std::nullopt;
+    std::function<void(const std::optional<MethodEntry>&)> store;
+    if (previousOut)
+        store = [previousOut](const std::optional<MethodEntry>& previous) { *previousOut = implementationOf<Signature>(previous); };
     ReplaceResult result =
-        replaceEntry(selector, makeEntry<Signature>(std::move(implementation)), ReplaceMode::OnlyExisting);
+        replaceEntry(selector, makeEntry<Signature>(std::move(implementation)), ReplaceMode::OnlyExisting, store);
     if (!result.changed)
         return std::nullopt;
     return implementationOf<Signature>(result.previous);

@@ -24,7 +24,12 @@
 // class and its superclasses have no such method, or its signature differs
 // (each said on standard error). With a prefix, the previous implementation
 // is also added to the class under the prefixed selector ("prefix" +
-// "updateInterface"). Thread-safe.
+// "updateInterface").
+//
+// The tables are thread-safe, but with MSHookMessage the caller stores the
+// previous implementation only after the hook is in: install hooks before
+// other threads send the selector (at load, as a plug-in does), or use
+// MSHookMessageEx, which stores it before the hook can run.
 
 namespace substrate_detail {
 void reportHookFailure(Class cls, SEL selector);
@@ -45,6 +50,25 @@ IMP<Signature> MSHookMessage(Class cls, SEL selector, IMP<Signature> replacement
     if (prefix && *prefix && *previous)
         cls->replaceMethod<Signature>(std::string(prefix).append(selector), *previous);
     return *previous;
+}
+
+// Stores the previous implementation in *previous (when given) before the
+// hook can run; false, with *previous untouched, when nothing was hooked.
+template <typename Signature>
+bool MSHookMessageEx(Class cls, SEL selector, IMP<Signature> replacement, IMP<Signature>* previous)
+{
+    if (!cls || !replacement || !cls->exchangeExistingMethod<Signature>(selector, std::move(replacement), previous)) {
+        substrate_detail::reportHookFailure(cls, selector);
+        return false;
+    }
+    return true;
+}
+
+template <typename Result, typename... Parameters>
+bool MSHookMessageEx(Class cls, SEL selector, Result (*replacement)(Parameters...),
+                     IMP<Result(Parameters...)>* previous)
+{
+    return MSHookMessageEx<Result(Parameters...)>(cls, selector, IMP<Result(Parameters...)>(replacement), previous);
 }
 
 // The usual form: a plain function as the replacement; the signature is the

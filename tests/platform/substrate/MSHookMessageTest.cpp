@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <runtime/ObjcRuntime.h>
@@ -122,4 +125,60 @@ TEST(MSHookMessage, PrefixKeepsThePreviousUnderAPrefixedSelector)
     screen->send<UpdateMethod>("orig_update", instance);
     screen->send<UpdateMethod>("update", instance);
     EXPECT_EQ(instance.calls, (std::vector<std::string>{"original", "hook"}));
+}
+
+// Hooks installed while other threads keep sending: each hook finds its
+// previous implementation stored before it can run.
+TEST(MSHookMessageEx, HooksInstalledWhileOtherThreadsSendAlwaysHaveTheirPrevious)
+{
+    Class screen = makeScreenClass("HookTestWhileSending");
+    constexpr int kHooks = 40;
+    static std::array<IMP<UpdateMethod>, kHooks> previous;
+    std::atomic<bool> stop = false;
+    std::atomic<long> sends = 0;
+    std::vector<std::thread> senders;
+    for (int index = 0; index < 4; ++index) {
+        senders.emplace_back([&] {
+            while (!stop) {
+                Screen instance;
+                screen->send<UpdateMethod>("update", instance);
+                ++sends;
+            }
+        });
+    }
+    auto letThemSend = [&] {
+        for (long until = sends + 8; sends < until;)
+            std::this_thread::yield();
+    };
+    letThemSend();
+    for (int index = 0; index < kHooks; ++index) {
+        bool hooked = MSHookMessageEx<UpdateMethod>(
+            screen, "update",
+            [index](Screen& self) {
+                previous[index](self);
+                self.calls.push_back(std::to_string(index));
+            },
+            &previous[index]);
+        EXPECT_TRUE(hooked);
+        if (!hooked)
+            break;
+        letThemSend();
+    }
+    stop = true;
+    for (std::thread& sender : senders)
+        sender.join();
+
+    Screen instance;
+    screen->send<UpdateMethod>("update", instance);
+    ASSERT_EQ(instance.calls.size(), std::size_t(kHooks + 1));
+    EXPECT_EQ(instance.calls.front(), "original");
+    EXPECT_EQ(instance.calls.back(), std::to_string(kHooks - 1));
+}
+
+TEST(MSHookMessageEx, RefusedHookLeavesThePreviousSlotAlone)
+{
+    Class screen = makeScreenClass("HookTestExRefused");
+    IMP<UpdateMethod> previous = [](Screen&) {};
+    EXPECT_FALSE(MSHookMessageEx<UpdateMethod>(screen, "redraw", [](Screen&) {}, &previous));
+    EXPECT_TRUE(previous);
 }
