@@ -40,7 +40,7 @@ bool UIApplication::canOpenURL(std::string_view url) const
 bool UIApplication::openURL(std::string_view url)
 {
     if (!isWellFormed(url)) {
-        NSLog("UIApplication: not an address: %s", url);
+        NSLog("UIApplication: refusing to open a text that is not an address (%d bytes)", static_cast<int>(url.size()));
         return false;
     }
     if (!handler_)

@@ -1,10 +1,12 @@
 #include <uikit/UIViewRenderer.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include <coregraphics/CGImage.h>
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
 #include <uikit/UILabel.h>
@@ -166,11 +168,22 @@ TEST(UIViewRendererFiles, WritesAPNGOrSaysWhyNot)
 {
     TemporaryDirectory folder;
     auto root = box(CGRectMake(0, 0, 10, 10), rgb(1, 0, 0));
+    root->addSubview(box(CGRectMake(5, 0, 5, 10), rgb(0, 0, 1)));
     std::filesystem::path path = folder.path() / "out.png";
     ASSERT_TRUE(UIViewRenderer::writePNG(*root, 2, path.string()));
     std::string bytes = readWholeFile(path);
-    ASSERT_GT(bytes.size(), 8u);
-    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    CGImageRef image = CGImageCreateWithPNGData(bytes, path.string());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CGImageGetWidth(image), 20u);
+    EXPECT_EQ(CGImageGetHeight(image), 20u);
+    // Pixels in the machine's order of 0xAARRGGBB: red on the left, blue on the right.
+    auto pixel = [&](std::size_t x, std::size_t y) {
+        std::uint32_t value;
+        std::memcpy(&value, image->pixels->data() + y * image->bytesPerRow + x * 4, 4);
+        return value;
+    };
+    EXPECT_EQ(pixel(2, 10), 0xFFFF0000u);
+    EXPECT_EQ(pixel(17, 10), 0xFF0000FFu);
 
     EXPECT_FALSE(UIViewRenderer::writePNG(*root, 2, (folder.path() / "missing" / "out.png").string()));
     auto empty = std::make_shared<UIView>();
