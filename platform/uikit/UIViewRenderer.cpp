@@ -21,6 +21,10 @@ void UIViewRenderer::drawView(UIView& view, UIRenderContext& context, bool apply
     if (alpha <= 0)
         return;
     CGRect frame = view.presentationFrame();
+    // A view not yet placed (a null rectangle) has nowhere to be drawn.
+    if (!std::isfinite(frame.origin.x) || !std::isfinite(frame.origin.y) || !std::isfinite(frame.size.width) ||
+        !std::isfinite(frame.size.height))
+        return;
     CGRect bounds = view.bounds();
     bounds.size = frame.size;
     CGRect local = CGRectMake(0, 0, frame.size.width, frame.size.height);

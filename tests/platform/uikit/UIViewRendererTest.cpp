@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,10 @@ TEST(UIViewRendererPixels, BackgroundsAlphaHiddenViewsAndClipping)
     auto group = box(CGRectMake(0, 60, 20, 20), rgb(0, 1, 0));
     group->addSubview(box(CGRectMake(0, 0, 10, 20), rgb(0, 0, 1)));
     group->setAlpha(0.5f);
-    for (auto& view : {red, veil, hidden, clipper, group})
+    // Not placed yet (a null rectangle): not drawn.
+    constexpr CGFloat infinity = std::numeric_limits<CGFloat>::infinity();
+    auto unplaced = box(CGRectMake(infinity, infinity, 0, 0), rgb(0, 0, 0));
+    for (auto& view : {red, veil, hidden, clipper, group, unplaced})
         root->addSubview(view);
 
     UIRenderContext context(CGSizeMake(100, 80), 2);
