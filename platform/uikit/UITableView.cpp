@@ -242,7 +242,7 @@ CGRect UITableView::rectForSection(int section)
 CGRect UITableView::rectForHeaderInSection(int section)
 {
     CGRect rect = rectForSection(section);
-    if (rect.size.width > 0 || rect.size.height > 0)
+    if (section >= 0 && static_cast<std::size_t>(section) < sections_.size())
         rect.size.height = sections_[static_cast<std::size_t>(section)].headerHeight;
     return rect;
 }
@@ -250,7 +250,7 @@ CGRect UITableView::rectForHeaderInSection(int section)
 CGRect UITableView::rectForFooterInSection(int section)
 {
     CGRect rect = rectForSection(section);
-    if (rect.size.width > 0 || rect.size.height > 0) {
+    if (section >= 0 && static_cast<std::size_t>(section) < sections_.size()) {
         CGFloat footer = sections_[static_cast<std::size_t>(section)].footerHeight;
         rect.origin.y = CGRectGetMaxY(rect) - footer;
         rect.size.height = footer;
