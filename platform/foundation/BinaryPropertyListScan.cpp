@@ -44,6 +44,7 @@ private:
     struct Object {
         bool container = false;
         bool isText = false;
+        bool isIdentifier = false;  // read as the dictionary {"CF$UID": number}
         std::uint64_t referencesAt = 0;  // containers: the offset of the object numbers
         std::uint64_t references = 0;    // containers: how many (a dictionary's keys, then its values)
         std::uint64_t keyCount = 0;      // dictionaries: the first keyCount references are keys
@@ -200,6 +201,7 @@ std::optional<std::string> BinaryScan::objectAt(std::uint64_t number, Object& ob
             return "malformed: a bad identifier size";
         if (!fits(info + 1, 1))
             return "truncated: an identifier is cut short";
+        object.isIdentifier = true;
         return std::nullopt;
     case 0xA:
     case 0xC:  // libplist reads a set as an array
@@ -250,6 +252,14 @@ std::optional<std::string> BinaryScan::run()
             return problem;
         if (mustBeKey && !object.isText)
             return "malformed: a dictionary key that is not a text";
+        if (object.isIdentifier) {
+            // It becomes a dictionary with one key and one value.
+            nodes += 2;
+            if (nodes > limits_.maxNodes)
+                return "more than " + std::to_string(limits_.maxNodes) + " values";
+            if (path.size() + 1 > limits_.maxDepth)
+                return "nested deeper than " + std::to_string(limits_.maxDepth) + " levels";
+        }
         if (object.payload > limits_.maxValueBytes - valueBytes)
             return "more than " + std::to_string(limits_.maxValueBytes) + " bytes of texts and data";
         valueBytes += static_cast<std::size_t>(object.payload);

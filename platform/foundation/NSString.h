@@ -20,6 +20,7 @@ std::vector<std::string> componentsSeparatedByString(std::string_view text, std:
 std::string stringByTrimmingWhitespaceAndNewlines(std::string_view text);
 // Upper case by the device's locale rules (ICU): "straße" gives "STRASSE".
 std::string uppercaseString(std::string_view text);
+// As on the platform, the empty text is no prefix.
 bool hasPrefix(std::string_view text, std::string_view prefix);
 // By character value (code point), as the platform's literal compare.
 NSComparisonResult compare(std::string_view a, std::string_view b);
@@ -54,8 +55,12 @@ FormatArgument formatArgument(const std::shared_ptr<T>& value)
 }
 
 // printf-style: %s, %@ (an object's description; a text as it is), %d, %i,
-// %u, %ld, %lld, %f, %g, %x, with flags, width and precision; %% is "%".
-// A directive with no argument left prints nothing.
+// %u, %ld, %lld, %f, %g, %x (also %c, %o, %e, %p), with flags, width and
+// precision ("*" too) and positions ("%2$@"); %% is "%". Texts are padded and
+// cut by characters. A directive with no argument left prints nothing; one
+// that is no directive is shown as written; an argument of another kind is
+// converted (a text where a number is wanted is shown as it is). Widths and
+// precisions above 1024 count as 1024, since patterns may come from files.
 std::string format(std::string_view pattern, const std::vector<FormatArgument>& arguments);
 
 template <typename... Args>

@@ -17,7 +17,9 @@ using NSData = std::vector<std::uint8_t>;
 // (UTF-8), date, data, array or dictionary with text keys. A value type.
 //
 // Equality is by value. Booleans, integers and reals are all numbers and
-// compare by numeric value (1 == 1.0 == true), as the platform's numbers do.
+// compare by numeric value (1 == 1.0 == true), as the platform's numbers do,
+// exactly (2^53 + 1 is not the real 2^53); a NaN equals a NaN. Texts compare
+// byte by byte.
 class PlistValue {
 public:
     enum class Kind { None, Boolean, Integer, Real, Text, Date, Data, Array, Dictionary };

@@ -126,6 +126,10 @@ std::optional<PlistValue> valueOf(plist_t node, std::size_t depth, std::string& 
     }
     case PLIST_UID: {
         // As the XML form writes an archiver's object number.
+        if (depth >= kMaxDepth) {
+            problem = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            return std::nullopt;
+        }
         std::uint64_t value = 0;
         plist_get_uid_val(node, &value);
         return PlistValue(NSDictionary{{"CF$UID", PlistValue(static_cast<std::int64_t>(value))}});

@@ -465,6 +465,17 @@ TEST_F(PropertyListFileTest, DepthIsLimitedInBothFormsBeforeParsing)
     };
     EXPECT_TRUE(readBack(dictionaries(limit)));
     expectRefused(dictionaries(limit + 1), "nested deeper than 64 levels");
+
+    // An archiver's object number is read as a dictionary: one level more.
+    const auto endingInIdentifier = [](std::size_t containers) {
+        BinaryPlistBuilder b(4);
+        for (std::size_t i = 0; i < containers; ++i)
+            b.add(b.array({i + 1}));
+        b.add(B::uid(1));
+        return b.bytes();
+    };
+    EXPECT_TRUE(readBack(endingInIdentifier(limit - 1)));
+    expectRefused(endingInIdentifier(limit), "nested deeper than 64 levels");
 }
 
 TEST_F(PropertyListFileTest, ValueCountIsLimitedCountingSharedObjectsEachTime)
