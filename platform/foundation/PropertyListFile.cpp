@@ -140,10 +140,18 @@ std::optional<PlistValue> valueOf(plist_t node, std::size_t depth, std::string& 
             return std::nullopt;
         }
         NSArray array;
-        const std::uint32_t count = plist_array_get_size(node);
-        array.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            auto item = valueOf(plist_array_get_item(node, i), depth + 1, problem);
+        array.reserve(plist_array_get_size(node));
+        // Walked with an iterator: libplist 2.2 finds the n-th item of a
+        // parsed array by counting from the first.
+        plist_array_iter iterator = nullptr;
+        plist_array_new_iter(node, &iterator);
+        const std::unique_ptr<void, FreeDeleter> iteratorOwner(iterator);
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, iterator, &child);
+            if (!child)
+                break;
+            auto item = valueOf(child, depth + 1, problem);
             if (!item)
                 return std::nullopt;
             array.push_back(std::move(*item));

@@ -497,12 +497,19 @@ TEST_F(PropertyListFileTest, ValueCountIsLimitedCountingSharedObjectsEachTime)
     b.add(B::boolean(true));
     expectRefused(b.bytes(), "more than 200000 values");
 
-    // A wide binary array: one shared value used for every item.
-    BinaryPlistBuilder wide(4);
-    std::vector<std::size_t> items(limit, 1);
-    wide.add(wide.array(items));
-    wide.add(B::boolean(true));
-    expectRefused(wide.bytes(), "more than 200000 values");
+    // A wide binary array: one shared value used for every item. Just under
+    // the limit it reads whole (and quickly: libplist's own indexing of a
+    // parsed array counts from the first item each time).
+    const auto wide = [](std::size_t count) {
+        BinaryPlistBuilder b(4);
+        b.add(b.array(std::vector<std::size_t>(count, 1)));
+        b.add(B::boolean(true));
+        return b.bytes();
+    };
+    const auto read = readBack(wide(limit - 1));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->array()->size(), limit - 1);
+    expectRefused(wide(limit), "more than 200000 values");
 }
 
 TEST_F(PropertyListFileTest, SharedTextsCountTheirBytesEachTime)
