@@ -1,0 +1,417 @@
+#include <eventkit/private/CalendarFileIndex.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include <eventkit/private/CivilTime.h>
+#include <eventkit/private/ContentLineReader.h>
+
+namespace eventkit_detail {
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+// Room left for a zone the scan does not look up: no zone lies further
+// than this from UTC (zones that claim to are refused when read).
+constexpr std::int64_t kZoneSlack = 2 * kDay;
+// Nesting deeper than this is not iCalendar.
+constexpr std::size_t kMaximumDepth = 32;
+
+std::string uppercased(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return result;
+}
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](std::string_view candidate) {
+        return equalsIgnoringCase(name, candidate);
+    });
+}
+
+// The properties of an open VEVENT that the bounds are made from.
+struct PendingEvent {
+    EventComponent component;
+    std::size_t depth = 0;  // its place on the component stack
+    std::optional<std::string> start, end, duration, recurrenceId;
+    std::vector<std::string> rules;
+};
+
+std::optional<RoughTime> roughTimeOfLine(const std::optional<std::string>& line)
+{
+    if (!line)
+        return std::nullopt;
+    const ContentLineParts parts = splitContentLine(*line);
+    std::optional<RoughTime> time = readRoughTime(trimmed(parts.value));
+    if (time) {
+        const std::optional<std::string> type = parameterValue(parts.parameters, "VALUE");
+        if (type && equalsIgnoringCase(*type, "DATE"))
+            time->isDate = true;
+    }
+    return time;
+}
+
+// UNTIL of a rule as a bound, or none for COUNT and endless rules.
+std::optional<RoughTime> ruleEnd(std::string_view rule)
+{
+    std::optional<RoughTime> until;
+    std::size_t position = 0;
+    while (position <= rule.size()) {
+        std::size_t stop = rule.find(';', position);
+        if (stop == std::string_view::npos)
+            stop = rule.size();
+        const std::string_view part = trimmed(rule.substr(position, stop - position));
+        const std::size_t equals = part.find('=');
+        if (equals != std::string_view::npos) {
+            const std::string_view key = trimmed(part.substr(0, equals));
+            if (equalsIgnoringCase(key, "COUNT"))
+                return std::nullopt;
+            if (equalsIgnoringCase(key, "UNTIL"))
+                until = readRoughTime(trimmed(part.substr(equals + 1)));
+        }
+        position = stop + 1;
+    }
+    return until;
+}
+
+void computeBounds(PendingEvent& pending)
+{
+    EventComponent& component = pending.component;
+    std::optional<RoughTime> start = roughTimeOfLine(pending.start);
+    if (!start)
+        start = roughTimeOfLine(pending.recurrenceId);
+    if (!start)
+        return;
+    std::int64_t length = start->isDate ? kDay : 0;
+    bool exact = start->isUtc;
+    if (const std::optional<RoughTime> end = roughTimeOfLine(pending.end)) {
+        length = end->seconds - start->seconds;
+        exact = exact && end->isUtc;
+    } else if (pending.duration) {
+        const std::optional<std::int64_t> duration =
+            readRoughDuration(trimmed(splitContentLine(*pending.duration).value));
+        if (!duration)
+            return;
+        length = *duration;
+    }
+    length = std::max<std::int64_t>(length < 0 ? -length : length, start->isDate ? kDay : 0);
+    const std::int64_t slack = exact ? 0 : kZoneSlack;
+    if (component.hasRecurrenceDates)
+        return;
+    component.earliestStart = start->seconds - slack;
+    if (!component.hasRecurrenceRule) {
+        component.latestEnd = start->seconds + length + slack;
+        return;
+    }
+    std::int64_t latest = kUnboundedPast;
+    for (const std::string& line : pending.rules) {
+        const std::optional<RoughTime> until = ruleEnd(trimmed(splitContentLine(line).value));
+        if (!until)
+            return;
+        latest = std::max(latest, until->seconds + (until->isDate ? kDay : 0));
+    }
+    component.latestEnd = std::max(latest, start->seconds) + length + kZoneSlack;
+}
+
+std::string describe(const EventComponent& component)
+{
+    if (component.uid.empty())
+        return fmt::format("the VEVENT on line {}", component.lineNumber);
+    return fmt::format("the VEVENT on line {} (UID {})", component.lineNumber, component.uid);
+}
+
+class Scanner {
+public:
+    Scanner(std::string_view bytes, CalendarFileIndex::Extent extent) : reader_(bytes), extent_(extent)
+    {
+    }
+
+    CalendarFileIndex run()
+    {
+        ContentLine line;
+        while (reader_.next(line)) {
+            const std::string_view name = reader_.name(line);
+            if (equalsIgnoringCase(name, "BEGIN")) {
+                if (!begin(line))
+                    break;
+            } else if (equalsIgnoringCase(name, "END")) {
+                end(line);
+            } else {
+                property(name, line);
+            }
+        }
+        if (event_)
+            dropEvent("is not closed: the file ends inside it");
+        zone_.reset();
+        return std::move(index_);
+    }
+
+private:
+    std::string componentName(const ContentLine& line)
+    {
+        return uppercased(trimmed(splitContentLine(reader_.unfolded(line)).value));
+    }
+
+    bool topLevel() const
+    {
+        return stack_.empty() || (stack_.size() == 1 && stack_.front() == "VCALENDAR");
+    }
+
+    void dropEvent(std::string_view why)
+    {
+        index_.problems.push_back(fmt::format("{} {}; passed over", describe(event_->component), why));
+        event_.reset();
+    }
+
+    // Closes what an unclosed component left open, down to `depth` entries.
+    void unwindTo(std::size_t depth)
+    {
+        if (event_ && event_->depth > depth)
+            dropEvent("is not closed");
+        if (zone_ && zone_->depth > depth)
+            zone_.reset();
+        if (stack_.size() > depth)
+            stack_.resize(depth);
+    }
+
+    bool begin(const ContentLine& line)
+    {
+        const std::string name = componentName(line);
+        const bool entry = name == "VEVENT" || name == "VTODO" || name == "VJOURNAL" || name == "VFREEBUSY";
+        if (extent_ == CalendarFileIndex::Extent::HeaderOnly && entry)
+            return false;
+        if (name == "VCALENDAR") {
+            // A calendar inside a calendar: the one before was cut off.
+            unwindTo(0);
+        } else if (entry || name == "VTIMEZONE") {
+            // An entry inside an entry: the open one lacks its END.
+            if (event_)
+                unwindTo(event_->depth - 1);
+            if (zone_)
+                unwindTo(zone_->depth - 1);
+        }
+        if (stack_.size() >= kMaximumDepth) {
+            if (event_)
+                dropEvent("is nested too deeply");
+            ++overflow_;
+            return true;
+        }
+        const bool top = topLevel();
+        stack_.push_back(name);
+        if (top && name == "VEVENT") {
+            event_.emplace();
+            event_->depth = stack_.size();
+            event_->component.begin = static_cast<std::uint32_t>(line.begin);
+            event_->component.lineNumber = static_cast<std::uint32_t>(line.lineNumber);
+        } else if (top && name == "VTIMEZONE") {
+            zone_.emplace();
+            zone_->depth = stack_.size();
+            zone_->component.begin = static_cast<std::uint32_t>(line.begin);
+        }
+        return true;
+    }
+
+    void end(const ContentLine& line)
+    {
+        if (overflow_ > 0) {
+            --overflow_;
+            return;
+        }
+        const std::string name = componentName(line);
+        const auto found = std::find(stack_.rbegin(), stack_.rend(), name);
+        if (found == stack_.rend())
+            return;  // an END without its BEGIN
+        const std::size_t depth = static_cast<std::size_t>(stack_.rend() - found);
+        if (event_ && event_->depth == depth) {
+            event_->component.end = static_cast<std::uint32_t>(line.end);
+            computeBounds(*event_);
+            index_.events.push_back(std::move(event_->component));
+            event_.reset();
+        } else if (zone_ && zone_->depth == depth) {
+            zone_->component.end = static_cast<std::uint32_t>(line.end);
+            if (!zone_->component.tzid.empty())
+                index_.timeZones.push_back(std::move(zone_->component));
+            zone_.reset();
+        }
+        unwindTo(depth - 1);
+    }
+
+    void property(std::string_view name, const ContentLine& line)
+    {
+        if (event_ && stack_.size() == event_->depth) {
+            eventProperty(name, line);
+        } else if (zone_ && stack_.size() == zone_->depth) {
+            if (equalsIgnoringCase(name, "TZID"))
+                zone_->component.tzid = std::string(trimmed(splitContentLine(reader_.unfolded(line)).value));
+        } else if (!event_ && !zone_ && stack_.size() == 1 && stack_.front() == "VCALENDAR") {
+            headerProperty(name, line);
+        }
+    }
+
+    void eventProperty(std::string_view name, const ContentLine& line)
+    {
+        if (!isOneOf(name, {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "RECURRENCE-ID"}))
+            return;
+        std::string text(reader_.unfolded(line));
+        EventComponent& component = event_->component;
+        if (equalsIgnoringCase(name, "UID")) {
+            component.uid = std::string(trimmed(splitContentLine(text).value));
+        } else if (equalsIgnoringCase(name, "DTSTART")) {
+            if (!event_->start)
+                event_->start = std::move(text);
+        } else if (equalsIgnoringCase(name, "DTEND")) {
+            event_->end = std::move(text);
+        } else if (equalsIgnoringCase(name, "DURATION")) {
+            event_->duration = std::move(text);
+        } else if (equalsIgnoringCase(name, "RRULE")) {
+            component.hasRecurrenceRule = true;
+            event_->rules.push_back(std::move(text));
+        } else if (equalsIgnoringCase(name, "RDATE")) {
+            component.hasRecurrenceDates = true;
+        } else if (equalsIgnoringCase(name, "RECURRENCE-ID")) {
+            component.hasRecurrenceId = true;
+            event_->recurrenceId = std::move(text);
+        }
+    }
+
+    void headerProperty(std::string_view name, const ContentLine& line)
+    {
+        CalendarHeader& header = index_.header;
+        if (equalsIgnoringCase(name, "X-WR-CALNAME"))
+            header.name = unescapedText(trimmed(splitContentLine(reader_.unfolded(line)).value));
+        else if (equalsIgnoringCase(name, "COLOR"))
+            header.color = std::string(trimmed(splitContentLine(reader_.unfolded(line)).value));
+        else if (equalsIgnoringCase(name, "X-APPLE-CALENDAR-COLOR"))
+            header.appleColor = std::string(trimmed(splitContentLine(reader_.unfolded(line)).value));
+    }
+
+    struct PendingZone {
+        TimeZoneComponent component;
+        std::size_t depth = 0;
+    };
+
+    ContentLineReader reader_;
+    CalendarFileIndex::Extent extent_;
+    CalendarFileIndex index_;
+    std::vector<std::string> stack_;
+    std::size_t overflow_ = 0;
+    std::optional<PendingEvent> event_;
+    std::optional<PendingZone> zone_;
+};
+
+bool readDigits(std::string_view text, std::size_t position, std::size_t count, int& value)
+{
+    if (position + count > text.size())
+        return false;
+    value = 0;
+    for (std::size_t i = position; i < position + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+CalendarFileIndex CalendarFileIndex::scan(std::string_view bytes, Extent extent)
+{
+    return Scanner(bytes, extent).run();
+}
+
+std::optional<RoughTime> readRoughTime(std::string_view value)
+{
+    CivilDateTime time;
+    RoughTime result;
+    if (!readDigits(value, 0, 4, time.year) || !readDigits(value, 4, 2, time.month) ||
+        !readDigits(value, 6, 2, time.day))
+        return std::nullopt;
+    if (value.size() == 8) {
+        result.isDate = true;
+    } else {
+        if (value.size() < 15 || (value[8] != 'T' && value[8] != 't') || !readDigits(value, 9, 2, time.hour) ||
+            !readDigits(value, 11, 2, time.minute) || !readDigits(value, 13, 2, time.second))
+            return std::nullopt;
+        if (value.size() == 16 && (value[15] == 'Z' || value[15] == 'z'))
+            result.isUtc = true;
+        else if (value.size() != 15)
+            return std::nullopt;
+        time.second = std::min(time.second, 59);
+    }
+    if (!isValid(time))
+        return std::nullopt;
+    result.seconds = secondsAsIfUtc(time);
+    return result;
+}
+
+std::optional<std::int64_t> readRoughDuration(std::string_view value)
+{
+    std::size_t position = 0;
+    bool negative = false;
+    if (position < value.size() && (value[position] == '+' || value[position] == '-'))
+        negative = value[position++] == '-';
+    if (position >= value.size() || (value[position] != 'P' && value[position] != 'p'))
+        return std::nullopt;
+    ++position;
+    std::int64_t total = 0;
+    bool any = false;
+    bool inTime = false;
+    while (position < value.size()) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(value[position])));
+        if (c == 'T') {
+            inTime = true;
+            ++position;
+            continue;
+        }
+        std::int64_t number = 0;
+        std::size_t digits = 0;
+        while (position < value.size() && value[position] >= '0' && value[position] <= '9') {
+            if (++digits > 9)
+                return std::nullopt;
+            number = number * 10 + (value[position++] - '0');
+        }
+        if (digits == 0 || position >= value.size())
+            return std::nullopt;
+        const char unit = static_cast<char>(std::toupper(static_cast<unsigned char>(value[position++])));
+        std::int64_t scale = 0;
+        if (!inTime && unit == 'W')
+            scale = 7 * kDay;
+        else if (!inTime && unit == 'D')
+            scale = kDay;
+        else if (inTime && unit == 'H')
+            scale = 3600;
+        else if (inTime && unit == 'M')
+            scale = 60;
+        else if (inTime && unit == 'S')
+            scale = 1;
+        else
+            return std::nullopt;
+        total += number * scale;
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return negative ? -total : total;
+}
+
+std::string unescapedText(std::string_view value)
+{
+    std::string result;
+    result.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            result += (next == 'n' || next == 'N') ? '\n' : next;
+        } else {
+            result += value[i];
+        }
+    }
+    return result;
+}
+
+}  // namespace eventkit_detail

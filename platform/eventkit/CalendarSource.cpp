@@ -1,0 +1,329 @@
+#include <eventkit/private/CalendarSource.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include <foundation/DeviceRoot.h>
+
+#include <eventkit/private/CalendarColor.h>
+#include <eventkit/private/CalendarFileIndex.h>
+#include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/StoreLog.h>
+#include <eventkit/private/Utf8Text.h>
+
+namespace eventkit_detail {
+
+namespace {
+
+// The calendar's own properties stand at the top of its file.
+constexpr std::size_t kHeaderBytes = 64 * 1024;
+constexpr std::size_t kMetadataFileBytes = 4096;
+constexpr std::string_view kDisplayNameFile = "displayname";
+constexpr std::string_view kColorFile = "color";
+
+bool hasCalendarExtension(std::string_view name)
+{
+    return name.size() > 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".ics");
+}
+
+std::string withoutExtension(std::string_view name)
+{
+    return std::string(hasCalendarExtension(name) ? name.substr(0, name.size() - 4) : name);
+}
+
+bool sameColor(const CGColorRef& a, const CGColorRef& b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->components == b->components;
+}
+
+// The content of a folder's displayname or color file, or none when absent.
+std::optional<std::string> readMetadataFile(const std::filesystem::path& path, const std::string& devicePath)
+{
+    if (!signatureOf(path))
+        return std::nullopt;
+    FileRead read = readFile(path, kMetadataFileBytes);
+    if (!read.ok()) {
+        logCalendarProblem(devicePath, read.problem);
+        return std::nullopt;
+    }
+    return std::string(trimmed(read.bytes));
+}
+
+}  // namespace
+
+CalendarSource::CalendarSource(std::string devicePath, std::filesystem::path realPath, Kind kind)
+    : devicePath_(std::move(devicePath)), realPath_(std::move(realPath)), kind_(kind)
+{
+}
+
+bool CalendarSource::isCalendarFolder(const FolderListing& listing)
+{
+    return std::any_of(listing.names.begin(), listing.names.end(), [](const std::string& name) {
+        return hasCalendarExtension(name) || name == kDisplayNameFile || name == kColorFile;
+    });
+}
+
+std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std::filesystem::path realPath,
+                                                     Kind kind, const FolderListing* listing, std::size_t position)
+{
+    std::unique_ptr<CalendarSource> source(new CalendarSource(std::move(devicePath), std::move(realPath), kind));
+    if (kind == Kind::File) {
+        source->signature_ = signatureOf(source->realPath_);
+        if (!source->signature_)
+            return nullptr;
+        source->files_.push_back(
+            std::make_unique<CalendarFile>(source->devicePath_, source->realPath_, *source->signature_));
+    } else {
+        if (!listing || !isCalendarFolder(*listing))
+            return nullptr;
+        source->syncFolderFiles(*listing);
+    }
+    source->readMetadata(position);
+    return source;
+}
+
+void CalendarSource::readMetadata(std::size_t position)
+{
+    std::optional<std::string> title;
+    CGColorRef color;
+    const std::string name = realPath_.filename().string();
+    if (kind_ == Kind::File) {
+        title = withoutExtension(name);
+        FileRead read = readFile(realPath_, CalendarFile::kMaximumBytes, kHeaderBytes);
+        if (read.ok()) {
+            const CalendarHeader header = CalendarFileIndex::scan(read.bytes, CalendarFileIndex::Extent::HeaderOnly).header;
+            if (header.name)
+                title = header.name->empty() ? std::nullopt : std::optional<std::string>(*header.name);
+            if (header.color)
+                color = colorFromCalendarText(*header.color, ColorNames::Allowed);
+            if (!color && header.appleColor)
+                color = colorFromCalendarText(*header.appleColor, ColorNames::NotAllowed);
+        }
+    } else {
+        title = name;
+        const std::filesystem::path namePath = realPath_ / kDisplayNameFile;
+        const std::filesystem::path colorPath = realPath_ / kColorFile;
+        nameSignature_ = signatureOf(namePath);
+        colorSignature_ = signatureOf(colorPath);
+        if (const std::optional<std::string> displayName = readMetadataFile(namePath, devicePath_))
+            title = displayName->empty() ? std::nullopt : std::optional<std::string>(*displayName);
+        if (const std::optional<std::string> text = readMetadataFile(colorPath, devicePath_)) {
+            color = colorFromCalendarText(*text, ColorNames::NotAllowed);
+            if (!color && !text->empty())
+                logCalendarProblem(devicePath_, fmt::format("its color \"{}\" is no #RRGGBB colour", text->substr(0, 40)));
+        }
+    }
+    if (title)
+        title = sanitizedText(*title);
+    const bool changed = !calendar_ || title != title_ || !sameColor(color, ownColor_) || (!color && position != position_);
+    title_ = std::move(title);
+    ownColor_ = std::move(color);
+    position_ = position;
+    if (changed) {
+        calendar_ = std::make_shared<EKCalendar>(title_, kind_ == Kind::File ? EKCalendarTypeLocal : EKCalendarTypeCalDAV,
+                                                 ownColor_ ? ownColor_ : paletteColor(position_), devicePath_);
+    }
+}
+
+void CalendarSource::syncFolderFiles(const FolderListing& listing)
+{
+    std::vector<std::unique_ptr<CalendarFile>> files;
+    std::size_t kept = 0;
+    auto previous = files_.begin();
+    for (const std::string& name : listing.names) {
+        if (!hasCalendarExtension(name))
+            continue;
+        const std::filesystem::path path = realPath_ / name;
+        const std::string devicePath = devicePath_ + "/" + name;
+        const std::optional<FileSignature> signature = signatureOf(path);
+        if (!signature || signature->kind != FileSignature::Kind::File)
+            continue;
+        while (previous != files_.end() && (*previous)->realPath().filename().string() < name)
+            ++previous;
+        if (previous != files_.end() && (*previous)->realPath().filename().string() == name &&
+            (*previous)->signature() == *signature) {
+            files.push_back(std::move(*previous));
+            ++kept;
+            continue;
+        }
+        if (isLink(path) && !DeviceRoot::resolve(devicePath)) {
+            logCalendarProblem(devicePath, "links to outside the device; passed over");
+            continue;
+        }
+        files.push_back(std::make_unique<CalendarFile>(devicePath, path, *signature));
+    }
+    if (kept != files_.size() || files.size() != files_.size())
+        groupsValid_ = false;
+    files_ = std::move(files);
+}
+
+void CalendarSource::refresh(const FileSignature& signature, const FolderListing* listing, std::size_t position)
+{
+    if (kind_ == Kind::File) {
+        if (signature_ && signature == *signature_) {
+            readMetadataIfMoved(position);
+            return;
+        }
+        signature_ = signature;
+        files_.clear();
+        files_.push_back(std::make_unique<CalendarFile>(devicePath_, realPath_, signature));
+        groupsValid_ = false;
+        readMetadata(position);
+        return;
+    }
+    if (listing)
+        syncFolderFiles(*listing);
+    if (signatureOf(realPath_ / kDisplayNameFile) != nameSignature_ ||
+        signatureOf(realPath_ / kColorFile) != colorSignature_)
+        readMetadata(position);
+    else
+        readMetadataIfMoved(position);
+}
+
+void CalendarSource::readMetadataIfMoved(std::size_t position)
+{
+    if (position == position_)
+        return;
+    position_ = position;
+    if (!ownColor_)
+        calendar_ = std::make_shared<EKCalendar>(title_, calendar_->type(), paletteColor(position_), devicePath_);
+}
+
+void CalendarSource::dropSeries()
+{
+    for (const auto& file : files_)
+        file->dropSeries();
+}
+
+void CalendarSource::buildGroups()
+{
+    groups_.clear();
+    groupOfEvent_.assign(files_.size(), {});
+    std::unordered_map<std::string_view, std::uint32_t> byUid;
+    for (std::uint32_t f = 0; f < files_.size(); ++f) {
+        const std::vector<EventComponent>& events = files_[f]->events();
+        groupOfEvent_[f].resize(events.size());
+        for (std::uint32_t e = 0; e < events.size(); ++e) {
+            std::uint32_t group;
+            const std::string& uid = events[e].uid;
+            const auto found = uid.empty() ? byUid.end() : byUid.find(uid);
+            if (found != byUid.end()) {
+                group = found->second;
+            } else {
+                group = static_cast<std::uint32_t>(groups_.size());
+                groups_.emplace_back();
+                if (!uid.empty())
+                    byUid.emplace(uid, group);
+            }
+            groups_[group].push_back(EventRef{f, e});
+            groupOfEvent_[f][e] = group;
+        }
+    }
+    groupMarks_.assign(groups_.size(), 0);
+    groupsValid_ = true;
+}
+
+void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out)
+{
+    for (const auto& file : files_) {
+        if (!file->loaded()) {
+            file->load();
+            groupsValid_ = false;
+        }
+    }
+    if (!groupsValid_)
+        buildGroups();
+    ++queryCount_;
+    std::vector<std::uint32_t> wanted;
+    for (std::uint32_t f = 0; f < files_.size(); ++f) {
+        const CalendarFile& file = *files_[f];
+        const std::size_t count = file.events().size();
+        for (std::uint32_t e = 0; e < count; ++e) {
+            if (file.passedOver(e) || file.latestEnd(e) <= query.from || file.earliestStart(e) >= query.to)
+                continue;
+            const std::uint32_t group = groupOfEvent_[f][e];
+            if (groupMarks_[group] != queryCount_) {
+                groupMarks_[group] = queryCount_;
+                wanted.push_back(group);
+            }
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+    for (std::uint32_t group : wanted)
+        collectGroup(groups_[group], query, out);
+}
+
+void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery& query,
+                                  std::vector<std::shared_ptr<EKEvent>>& out)
+{
+    struct Member {
+        EventRef ref;
+        std::shared_ptr<const EventDefinition> definition;
+    };
+    std::vector<Member> masters, overrides;
+    for (const EventRef& ref : group) {
+        CalendarFile& file = *files_[ref.file];
+        std::shared_ptr<const EventDefinition> definition = file.definition(ref.event, query.zones);
+        if (!definition)
+            continue;
+        (definition->recurrenceId ? overrides : masters).push_back(Member{ref, std::move(definition)});
+    }
+    // The override with the highest SEQUENCE wins; among equals, the last one.
+    std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
+        return a.definition->sequence < b.definition->sequence;
+    });
+    OccurrenceKeys overridden;
+    std::vector<Occurrence> replaced(overrides.size());
+    for (std::size_t i = 0; i < overrides.size(); ++i) {
+        const EventTime& id = *overrides[i].definition->recurrenceId;
+        overridden.add(id, query.times, i);
+        replaced[i] = Occurrence{query.times.seconds(id), 0, id.isDate ? dateOnly(id.wallClock) : id.wallClock, id.isDate};
+    }
+
+    const auto emit = [&](const EventDefinition& event, const Occurrence& occurrence, const std::string& title) {
+        out.push_back(std::make_shared<EKEvent>(title, event.location,
+                                                NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.start)),
+                                                NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.end)),
+                                                occurrence.isDate, calendar_));
+    };
+
+    std::vector<Occurrence> occurrences;
+    for (const Member& master : masters) {
+        if (master.definition->cancelled)
+            continue;
+        CalendarFile& file = *files_[master.ref.file];
+        EventSeries* series = file.series(master.ref.event, query.zones, query.times);
+        if (!series)
+            continue;
+        occurrences.clear();
+        const auto report = [&](const std::string& problem) {
+            file.log(fmt::format("{}: {}", file.describe(master.ref.event), problem));
+        };
+        series->occurrences(query.from, query.to, query.times, query.budget, report, occurrences);
+        for (const Occurrence& occurrence : occurrences) {
+            if (!overridden.empty() && overridden.find(occurrence))
+                continue;
+            emit(*master.definition, occurrence, master.definition->summary);
+        }
+    }
+    const EventDefinition* master = masters.empty() ? nullptr : masters.front().definition.get();
+    for (std::size_t i = 0; i < overrides.size(); ++i) {
+        const EventDefinition& event = *overrides[i].definition;
+        if (event.cancelled || overridden.find(replaced[i]) != i)
+            continue;
+        Occurrence occurrence;
+        occurrence.wallClock = event.start.isDate ? dateOnly(event.start.wallClock) : event.start.wallClock;
+        occurrence.isDate = event.start.isDate;
+        occurrence.start = query.times.seconds(event.start);
+        // An override without an end lasts as long as the occurrences it stands among.
+        const bool ownLength = event.end || event.duration || !master || master->start.isDate != event.start.isDate;
+        occurrence.end = EventSeries::endOf(ownLength ? event : *master, occurrence, query.times);
+        if (occurrence.start < query.to && occurrence.end > query.from)
+            emit(event, occurrence, event.summary.empty() && master ? master->summary : event.summary);
+    }
+}
+
+}  // namespace eventkit_detail

@@ -1,0 +1,190 @@
+#include <eventkit/EKEventStore.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <fmt/format.h>
+
+#include <foundation/DeviceRoot.h>
+#include <foundation/NSCalendar.h>
+
+#include <eventkit/private/CalendarSource.h>
+#include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/FileAccess.h>
+#include <eventkit/private/StoreLog.h>
+#include <eventkit/private/TimeZoneRegistry.h>
+
+using namespace eventkit_detail;
+
+namespace {
+
+// Seconds since 1970 for a query's edges, kept within the years a calendar
+// value can have.
+std::int64_t queryEdge(NSDate date, bool roundUp)
+{
+    static const double earliest = static_cast<double>(secondsAsIfUtc(CivilDateTime{kMinimumYear, 1, 1, 0, 0, 0}));
+    static const double latest = static_cast<double>(secondsAsIfUtc(CivilDateTime{kMaximumYear, 12, 31, 0, 0, 0}));
+    const double seconds = std::clamp(date.timeIntervalSince1970(), earliest, latest);
+    return static_cast<std::int64_t>(roundUp ? std::ceil(seconds) : std::floor(seconds));
+}
+
+bool hasCalendarExtension(std::string_view name)
+{
+    return name.size() > 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".ics");
+}
+
+}  // namespace
+
+struct EKEventStore::Impl {
+    std::string devicePath;
+    std::vector<std::unique_ptr<CalendarSource>> sources;
+    TimeZoneRegistry zones;
+    std::set<std::string> reported;
+
+    void reportOnce(const std::string& path, const std::string& problem)
+    {
+        if (reported.insert(path + '\n' + problem).second)
+            logCalendarProblem(path, problem);
+    }
+
+    std::string devicePathOf(const std::string& name) const
+    {
+        if (!devicePath.empty() && devicePath.back() == '/')
+            return devicePath + name;
+        return devicePath + "/" + name;
+    }
+
+    // Brings the list of calendars up to date with the folder; each kept
+    // calendar re-reads only what changed.
+    void synchronize()
+    {
+        const std::optional<std::filesystem::path> folder = DeviceRoot::resolve(devicePath);
+        if (!folder) {
+            reportOnce(devicePath, "lies outside the device; no calendars are read");
+            sources.clear();
+            return;
+        }
+        const FolderListing listing = listFolder(*folder);
+        if (!listing.problem.empty()) {
+            reportOnce(devicePath, listing.problem);
+            sources.clear();
+            return;
+        }
+        std::vector<std::unique_ptr<CalendarSource>> kept;
+        for (const std::string& name : listing.names) {
+            const std::filesystem::path path = *folder / name;
+            const std::string entryPath = devicePathOf(name);
+            const std::optional<FileSignature> signature = signatureOf(path);
+            if (!signature)
+                continue;
+            if (isLink(path) && !DeviceRoot::resolve(entryPath)) {
+                reportOnce(entryPath, "links to outside the device; passed over");
+                continue;
+            }
+            CalendarSource::Kind kind;
+            FolderListing files;
+            if (signature->kind == FileSignature::Kind::File && hasCalendarExtension(name)) {
+                kind = CalendarSource::Kind::File;
+            } else if (signature->kind == FileSignature::Kind::Folder) {
+                kind = CalendarSource::Kind::Folder;
+                files = listFolder(path);
+                if (!files.problem.empty()) {
+                    reportOnce(entryPath, files.problem);
+                    continue;
+                }
+                if (!CalendarSource::isCalendarFolder(files))
+                    continue;
+            } else {
+                continue;
+            }
+            const auto existing = std::find_if(sources.begin(), sources.end(), [&](const auto& source) {
+                return source && source->devicePath() == entryPath && source->kind() == kind;
+            });
+            if (existing != sources.end()) {
+                (*existing)->refresh(*signature, &files, kept.size());
+                kept.push_back(std::move(*existing));
+            } else if (auto source = CalendarSource::open(entryPath, path, kind, &files, kept.size())) {
+                kept.push_back(std::move(source));
+            }
+        }
+        sources = std::move(kept);
+    }
+};
+
+EKEventStore::EKEventStore() : EKEventStore(std::string(kDefaultCalendarsPath))
+{
+}
+
+EKEventStore::EKEventStore(std::string calendarsDevicePath) : impl_(std::make_unique<Impl>())
+{
+    impl_->devicePath = std::move(calendarsDevicePath);
+    impl_->synchronize();
+}
+
+EKEventStore::~EKEventStore() = default;
+
+std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendars() const
+{
+    std::vector<std::shared_ptr<EKCalendar>> result;
+    result.reserve(impl_->sources.size());
+    for (const auto& source : impl_->sources)
+        result.push_back(source->calendar());
+    return result;
+}
+
+void EKEventStore::refreshSourcesIfNecessary()
+{
+    impl_->synchronize();
+}
+
+EKPredicate EKEventStore::predicateForEventsWithStartDate(NSDate startDate, NSDate endDate,
+                                                          const std::vector<std::shared_ptr<EKCalendar>>& calendars) const
+{
+    // As the platform does: a query spans at most four years, so that an
+    // endless rule ends.
+    NSDateComponents fourYears;
+    fourYears.setYear(4);
+    const NSDate limit = NSCalendar::currentCalendar()->dateByAddingComponents(fourYears, startDate, 0);
+    EKPredicate predicate;
+    predicate.startDate = startDate;
+    predicate.endDate = std::max(std::min(endDate, limit), startDate);
+    predicate.calendars = calendars;
+    return predicate;
+}
+
+void EKEventStore::enumerateEventsMatchingPredicate(const EKPredicate& predicate, const EventBlock& block)
+{
+    if (!block)
+        return;
+    if (impl_->zones.updateDeviceZone())
+        for (const auto& source : impl_->sources)
+            source->dropSeries();
+    EventQuery query{queryEdge(predicate.startDate, false), queryEdge(predicate.endDate, true), impl_->zones,
+                     TimeReader(impl_->zones.deviceZone()), IterationBudget()};
+    std::vector<std::shared_ptr<EKEvent>> events;
+    if (query.to > query.from) {
+        for (const auto& source : impl_->sources) {
+            const bool wanted = std::any_of(predicate.calendars.begin(), predicate.calendars.end(),
+                                            [&](const auto& calendar) {
+                                                return calendar && calendar->sourcePath() == source->devicePath();
+                                            });
+            if (wanted)
+                source->collect(query, events);
+        }
+    }
+    // Sources come in the store's order and a stable sort keeps it among equals.
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        if (a->startDate() != b->startDate())
+            return a->startDate() < b->startDate();
+        if (a->endDate() != b->endDate())
+            return a->endDate() < b->endDate();
+        return a->title() < b->title();
+    });
+    bool stop = false;
+    for (const auto& event : events) {
+        block(event, &stop);
+        if (stop)
+            break;
+    }
+}

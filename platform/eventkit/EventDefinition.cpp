@@ -1,0 +1,258 @@
+#include <eventkit/private/EventDefinition.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include <fmt/format.h>
+#include <libical/ical.h>
+
+#include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/Utf8Text.h>
+
+namespace eventkit_detail {
+
+namespace {
+
+constexpr int kMaximumInterval = 10000;
+constexpr long long kMaximumCount = 1'000'000'000;
+
+class ComponentHolder {
+public:
+    explicit ComponentHolder(icalcomponent* component) : component_(component) {}
+    ~ComponentHolder()
+    {
+        if (component_)
+            icalcomponent_free(component_);
+    }
+    ComponentHolder(const ComponentHolder&) = delete;
+    ComponentHolder& operator=(const ComponentHolder&) = delete;
+    icalcomponent* get() const { return component_; }
+
+private:
+    icalcomponent* component_;
+};
+
+// libical keeps INTERVAL in a short and COUNT in an int without checking,
+// so an out-of-range number would silently become another rule.
+bool ruleNumbersFit(std::string_view text, std::string& problem)
+{
+    ContentLineReader reader(text);
+    ContentLine line;
+    while (reader.next(line)) {
+        if (!equalsIgnoringCase(reader.name(line), "RRULE"))
+            continue;
+        const std::string_view rule = splitContentLine(reader.unfolded(line)).value;
+        std::size_t position = 0;
+        while (position <= rule.size()) {
+            std::size_t stop = rule.find(';', position);
+            if (stop == std::string_view::npos)
+                stop = rule.size();
+            const std::string_view part = trimmed(rule.substr(position, stop - position));
+            position = stop + 1;
+            const std::size_t equals = part.find('=');
+            if (equals == std::string_view::npos)
+                continue;
+            const std::string_view key = trimmed(part.substr(0, equals));
+            const bool interval = equalsIgnoringCase(key, "INTERVAL");
+            if (!interval && !equalsIgnoringCase(key, "COUNT"))
+                continue;
+            const std::string_view digits = trimmed(part.substr(equals + 1));
+            long long value = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (error != std::errc() || end != digits.data() + digits.size() || value < 1 ||
+                value > (interval ? kMaximumInterval : kMaximumCount)) {
+                problem = fmt::format("its RRULE has {} {}, outside 1 to {}", interval ? "INTERVAL" : "COUNT",
+                                      digits.substr(0, 40), interval ? kMaximumInterval : kMaximumCount);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether a libical error line is about a property the store reads.
+std::optional<std::string_view> timePropertyOfError(std::string_view error)
+{
+    for (std::string_view name : {"DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID"}) {
+        const std::string inProperty = fmt::format(" {} property", name);
+        const std::string forProperty = fmt::format("property {}", name);
+        if (error.find(inProperty) != std::string_view::npos || error.find(forProperty) != std::string_view::npos)
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<EventTime> eventTime(icalproperty* property, const icaltimetype& value,
+                                   const EventDefinition::ZoneLookup& zones)
+{
+    if (icaltime_is_null_time(value))
+        return std::nullopt;
+    EventTime time;
+    time.wallClock = CivilDateTime{value.year, value.month, value.day, 0, 0, 0};
+    time.isDate = value.is_date != 0;
+    if (!time.isDate) {
+        time.wallClock.hour = value.hour;
+        time.wallClock.minute = value.minute;
+        time.wallClock.second = std::min(value.second, 59);
+    }
+    if (!isValid(time.wallClock))
+        return std::nullopt;
+    if (time.isDate)
+        return time;
+    if (icaltime_is_utc(value)) {
+        time.reference = EventTime::Reference::Utc;
+        return time;
+    }
+    if (icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+        if (const char* tzid = icalparameter_get_tzid(parameter)) {
+            time.zone = zones(tzid);
+            if (time.zone)
+                time.reference = EventTime::Reference::Zoned;
+        }
+    }
+    return time;
+}
+
+std::optional<EventDuration> eventDuration(const icaldurationtype& value)
+{
+    if (icaldurationtype_is_bad_duration(value))
+        return std::nullopt;
+    EventDuration duration;
+    duration.days = static_cast<std::int64_t>(value.weeks) * 7 + value.days;
+    duration.seconds = static_cast<std::int64_t>(value.hours) * 3600 + value.minutes * 60LL + value.seconds;
+    if (value.is_neg) {
+        duration.days = -duration.days;
+        duration.seconds = -duration.seconds;
+    }
+    return duration;
+}
+
+}  // namespace
+
+std::optional<EventDefinition> EventDefinition::parse(const std::string& text, const ZoneLookup& zones,
+                                                      std::string& problem)
+{
+    if (!ruleNumbersFit(text, problem))
+        return std::nullopt;
+    ComponentHolder component(icalparser_parse_string(text.c_str()));
+    icalerror_clear_errno();
+    if (!component.get() || icalcomponent_isa(component.get()) != ICAL_VEVENT_COMPONENT) {
+        problem = "libical cannot read it";
+        return std::nullopt;
+    }
+    // Reading a property's parts must not move the component's one cursor,
+    // so the properties are collected first.
+    std::vector<icalproperty*> properties;
+    for (icalproperty* property = icalcomponent_get_first_property(component.get(), ICAL_ANY_PROPERTY); property;
+         property = icalcomponent_get_next_property(component.get(), ICAL_ANY_PROPERTY))
+        properties.push_back(property);
+
+    EventDefinition definition;
+    bool hasStart = false;
+    const auto unreadable = [&](std::string_view name) {
+        problem = fmt::format("its {} cannot be read", name);
+        return std::nullopt;
+    };
+    for (icalproperty* property : properties) {
+        switch (icalproperty_isa(property)) {
+        case ICAL_XLICERROR_PROPERTY: {
+            const char* error = icalproperty_get_xlicerror(property);
+            if (const auto name = timePropertyOfError(error ? error : ""))
+                return unreadable(*name);
+            break;
+        }
+        case ICAL_DTSTART_PROPERTY:
+            if (!hasStart) {
+                const std::optional<EventTime> start = eventTime(property, icalproperty_get_dtstart(property), zones);
+                if (!start)
+                    return unreadable("DTSTART");
+                definition.start = *start;
+                hasStart = true;
+            }
+            break;
+        case ICAL_DTEND_PROPERTY:
+            definition.end = eventTime(property, icalproperty_get_dtend(property), zones);
+            if (!definition.end)
+                return unreadable("DTEND");
+            break;
+        case ICAL_DURATION_PROPERTY:
+            definition.duration = eventDuration(icalproperty_get_duration(property));
+            if (!definition.duration)
+                return unreadable("DURATION");
+            break;
+        case ICAL_RECURRENCEID_PROPERTY:
+            definition.recurrenceId = eventTime(property, icalproperty_get_recurrenceid(property), zones);
+            if (!definition.recurrenceId)
+                return unreadable("RECURRENCE-ID");
+            break;
+        case ICAL_RRULE_PROPERTY: {
+            auto rule = RecurrenceRule::make(icalproperty_get_rrule(property), problem);
+            if (!rule)
+                return std::nullopt;
+            definition.rules.push_back(std::move(rule));
+            break;
+        }
+        case ICAL_RDATE_PROPERTY: {
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(property);
+            RecurrenceDate date;
+            if (!icaltime_is_null_time(value.time)) {
+                const std::optional<EventTime> start = eventTime(property, value.time, zones);
+                if (!start)
+                    return unreadable("RDATE");
+                date.start = *start;
+            } else {
+                const std::optional<EventTime> start = eventTime(property, value.period.start, zones);
+                if (!start)
+                    return unreadable("RDATE");
+                date.start = *start;
+                if (!icaltime_is_null_time(value.period.end)) {
+                    date.end = eventTime(property, value.period.end, zones);
+                    if (!date.end)
+                        return unreadable("RDATE");
+                } else {
+                    date.duration = eventDuration(value.period.duration);
+                    if (!date.duration)
+                        return unreadable("RDATE");
+                }
+            }
+            definition.recurrenceDates.push_back(std::move(date));
+            break;
+        }
+        case ICAL_EXDATE_PROPERTY: {
+            const std::optional<EventTime> date = eventTime(property, icalproperty_get_exdate(property), zones);
+            if (!date)
+                return unreadable("EXDATE");
+            definition.exceptionDates.push_back(*date);
+            break;
+        }
+        case ICAL_SUMMARY_PROPERTY:
+            if (const char* summary = icalproperty_get_summary(property))
+                definition.summary = sanitizedText(summary);
+            break;
+        case ICAL_LOCATION_PROPERTY:
+            if (const char* location = icalproperty_get_location(property); location && *location)
+                definition.location = sanitizedText(location);
+            break;
+        case ICAL_STATUS_PROPERTY:
+            definition.cancelled = icalproperty_get_status(property) == ICAL_STATUS_CANCELLED;
+            break;
+        case ICAL_SEQUENCE_PROPERTY:
+            definition.sequence = icalproperty_get_sequence(property);
+            break;
+        default:
+            break;
+        }
+    }
+    icalerror_clear_errno();
+    if (!hasStart) {
+        // An override without DTSTART keeps the time it replaces.
+        if (!definition.recurrenceId) {
+            problem = "it has no DTSTART";
+            return std::nullopt;
+        }
+        definition.start = *definition.recurrenceId;
+    }
+    return definition;
+}
+
+}  // namespace eventkit_detail

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eventkit_detail {
+
+inline constexpr std::int64_t kUnboundedPast = std::numeric_limits<std::int64_t>::min();
+inline constexpr std::int64_t kUnboundedFuture = std::numeric_limits<std::int64_t>::max();
+
+// What a calendar file says of itself (its top-level properties).
+struct CalendarHeader {
+    std::optional<std::string> name;   // X-WR-CALNAME, unescaped; may be empty
+    std::optional<std::string> color;  // COLOR
+    std::optional<std::string> appleColor;  // X-APPLE-CALENDAR-COLOR
+};
+
+// One VEVENT found by the scan, before libical has seen it.
+struct EventComponent {
+    std::uint32_t begin = 0;  // its BEGIN line
+    std::uint32_t end = 0;    // just past its END line
+    std::uint32_t lineNumber = 0;
+    std::string uid;          // empty when it has none
+    bool hasRecurrenceId = false;
+    bool hasRecurrenceRule = false;
+    bool hasRecurrenceDates = false;
+    // Seconds since 1970 (UTC) between which its occurrences lie, with room
+    // for any zone; unbounded where the scan cannot tell.
+    std::int64_t earliestStart = kUnboundedPast;
+    std::int64_t latestEnd = kUnboundedFuture;
+};
+
+struct TimeZoneComponent {
+    std::string tzid;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+
+// A cheap scan of one calendar file: component boundaries and the few
+// properties that decide whether a query can need a component. Knows
+// nothing of libical; never fails, it only reports.
+struct CalendarFileIndex {
+    enum class Extent { HeaderOnly, Everything };
+
+    CalendarHeader header;
+    std::vector<EventComponent> events;
+    std::vector<TimeZoneComponent> timeZones;
+    // Components passed over, as the text of a log line without the file.
+    std::vector<std::string> problems;
+
+    // HeaderOnly stops at the first event, to-do, journal or free/busy entry.
+    static CalendarFileIndex scan(std::string_view bytes, Extent extent);
+};
+
+// A DATE or DATE-TIME value read as if in UTC, for bounds and checks.
+struct RoughTime {
+    std::int64_t seconds = 0;
+    bool isDate = false;
+    bool isUtc = false;
+};
+std::optional<RoughTime> readRoughTime(std::string_view value);
+// An iCalendar duration in seconds (days counted as 86400), or none.
+std::optional<std::int64_t> readRoughDuration(std::string_view value);
+// Unescapes an iCalendar TEXT value (\n, \, \; \\).
+std::string unescapedText(std::string_view value);
+
+}  // namespace eventkit_detail

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <eventkit/EKCalendar.h>
+#include <eventkit/EKEvent.h>
+
+#include <eventkit/private/CalendarFile.h>
+#include <eventkit/private/EventSeries.h>
+#include <eventkit/private/FileAccess.h>
+#include <eventkit/private/IterationBudget.h>
+#include <eventkit/private/TimeZoneRegistry.h>
+
+namespace eventkit_detail {
+
+// One query over the store: the period (seconds since 1970, UTC, [from, to))
+// and what it may spend.
+struct EventQuery {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    TimeZoneRegistry& zones;
+    TimeReader times;
+    IterationBudget budget;
+};
+
+// One calendar: a *.ics file (local) or a folder of them (CalDAV, vdir).
+// Reads its title and colour when made, its events when first queried, and
+// again only what changed. Main thread only.
+class CalendarSource {
+public:
+    enum class Kind { File, Folder };
+
+    // The folder's listing, for a folder; none for a folder that is no calendar.
+    static std::unique_ptr<CalendarSource> open(std::string devicePath, std::filesystem::path realPath, Kind kind,
+                                                const FolderListing* listing, std::size_t position);
+    // Whether a folder holds a calendar: *.ics files, or a displayname or color file.
+    static bool isCalendarFolder(const FolderListing& listing);
+
+    const std::string& devicePath() const { return devicePath_; }
+    Kind kind() const { return kind_; }
+    const std::shared_ptr<EKCalendar>& calendar() const { return calendar_; }
+
+    // Reads again what changed since it was read: the file, or the folder's
+    // files and its displayname and color.
+    void refresh(const FileSignature& signature, const FolderListing* listing, std::size_t position);
+
+    // Appends an event per occurrence that overlaps the query's period.
+    void collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out);
+
+    // Forgets what depends on the device's zone.
+    void dropSeries();
+
+private:
+    struct EventRef {
+        std::uint32_t file;
+        std::uint32_t event;
+    };
+
+    CalendarSource(std::string devicePath, std::filesystem::path realPath, Kind kind);
+    void readMetadata(std::size_t position);
+    void readMetadataIfMoved(std::size_t position);
+    void syncFolderFiles(const FolderListing& listing);
+    void buildGroups();
+    void collectGroup(const std::vector<EventRef>& group, EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out);
+
+    std::string devicePath_;
+    std::filesystem::path realPath_;
+    Kind kind_;
+    std::shared_ptr<EKCalendar> calendar_;
+    std::optional<FileSignature> signature_;  // of the file, for a local calendar
+    std::optional<FileSignature> nameSignature_, colorSignature_;  // of a folder's displayname and color
+    std::optional<std::string> title_;
+    CGColorRef ownColor_;  // none: the palette's, by position
+    std::size_t position_ = 0;
+
+    std::vector<std::unique_ptr<CalendarFile>> files_;
+    bool groupsValid_ = false;
+    std::vector<std::vector<EventRef>> groups_;
+    std::vector<std::vector<std::uint32_t>> groupOfEvent_;  // per file, per event
+    std::vector<std::uint64_t> groupMarks_;
+    std::uint64_t queryCount_ = 0;
+};
+
+}  // namespace eventkit_detail

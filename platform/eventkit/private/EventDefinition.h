@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <eventkit/private/CivilTime.h>
+#include <eventkit/private/EventTimeZone.h>
+#include <eventkit/private/RecurrenceRule.h>
+
+namespace eventkit_detail {
+
+// A DATE or DATE-TIME value as the file gives it.
+struct EventTime {
+    enum class Reference { Floating, Utc, Zoned };
+
+    CivilDateTime wallClock;
+    bool isDate = false;
+    Reference reference = Reference::Floating;  // dates are floating
+    std::shared_ptr<const EventTimeZone> zone;  // for Zoned
+};
+
+// DURATION: days keep the wall-clock time across daylight-saving changes,
+// the rest is exact.
+struct EventDuration {
+    std::int64_t days = 0;
+    std::int64_t seconds = 0;
+};
+
+struct RecurrenceDate {
+    EventTime start;
+    std::optional<EventTime> end;  // RDATE;VALUE=PERIOD with an end
+    std::optional<EventDuration> duration;  // RDATE;VALUE=PERIOD with a duration
+};
+
+// One VEVENT as the store keeps it after libical has read it.
+struct EventDefinition {
+    std::string summary;  // valid UTF-8
+    std::optional<std::string> location;
+    bool cancelled = false;
+    int sequence = 0;
+    EventTime start;
+    std::optional<EventTime> end;
+    std::optional<EventDuration> duration;
+    std::optional<EventTime> recurrenceId;
+    std::vector<std::shared_ptr<const RecurrenceRule>> rules;
+    std::vector<RecurrenceDate> recurrenceDates;
+    std::vector<EventTime> exceptionDates;
+
+    bool recurs() const { return !rules.empty() || !recurrenceDates.empty(); }
+
+    // The zone of a TZID, or none for one to read as floating.
+    using ZoneLookup = std::function<std::shared_ptr<const EventTimeZone>(const std::string& tzid)>;
+
+    // Reads the reduced text of a VEVENT (see ComponentText) with libical.
+    // None, with `problem` set, for an event to pass over: no usable
+    // DTSTART, or a time, duration or rule that libical could not read.
+    static std::optional<EventDefinition> parse(const std::string& text, const ZoneLookup& zones,
+                                                std::string& problem);
+};
+
+}  // namespace eventkit_detail
