@@ -271,6 +271,14 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
             continue;
         (definition->recurrenceId ? overrides : masters).push_back(Member{ref, std::move(definition)});
     }
+    // An override without its master that recurs itself (as servers write a
+    // series split off with RANGE=THISANDFUTURE) is a series of its own.
+    if (masters.empty()) {
+        const auto recurring = std::stable_partition(overrides.begin(), overrides.end(),
+                                                     [](const Member& member) { return !member.definition->recurs(); });
+        masters.assign(std::make_move_iterator(recurring), std::make_move_iterator(overrides.end()));
+        overrides.erase(recurring, overrides.end());
+    }
     // The override with the highest SEQUENCE wins; among equals, the last one.
     std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
         return a.definition->sequence < b.definition->sequence;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include <eventkit/EKEventStore.h>
+#include <foundation/DeviceRoot.h>
+#include <foundation/NSTimeZone.h>
+
+#include "support/TemporaryDirectory.h"
+
+// A device with its own calendars folder, in a given device zone.
+class StoreFixture {
+public:
+    explicit StoreFixture(std::string_view deviceZone = "UTC") : rootGuard_(root_.path()), zoneGuard_(deviceZone) {}
+
+    static constexpr std::string_view kCalendars = "User/Library/Calendars";
+
+    // Writes a file under the calendars folder ("Work.ics", "Team/a.ics").
+    std::filesystem::path write(const std::string& relative, std::string_view content) const
+    {
+        return root_.write(std::filesystem::path(kCalendars) / relative, content);
+    }
+    std::filesystem::path calendarsFolder() const { return root_.path() / kCalendars; }
+
+    std::unique_ptr<EKEventStore> open() const { return std::make_unique<EKEventStore>(); }
+
+private:
+    TemporaryDirectory root_;
+    DeviceRootGuard rootGuard_;
+    LocalTimeZoneGuard zoneGuard_;
+};
+
+// A calendar file around the given components.
+inline std::string calendar(std::string_view components, std::string_view header = "")
+{
+    return fmt::format("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane tests//EN\r\n{}{}END:VCALENDAR\r\n", header,
+                       components);
+}
+
+// "2024-03-31 01:30:00", read as UTC.
+inline NSDate utc(const std::string& text)
+{
+    std::tm fields {};
+    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &fields))
+        throw std::invalid_argument("bad test date: " + text);
+    return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(timegm(&fields)));
+}
+
+inline std::string utcText(NSDate date)
+{
+    std::string text = date.description();
+    return text.substr(0, text.find(" +"));
+}
+
+// One delivered event as a line: "Title 2024-03-04 08:00:00..2024-03-04 09:00:00",
+// with " all-day" and " @location" when they apply.
+inline std::string describe(const EKEvent& event)
+{
+    std::string line = fmt::format("{} {}..{}", event.title(), utcText(event.startDate()), utcText(event.endDate()));
+    if (event.isAllDay())
+        line += " all-day";
+    if (event.location())
+        line += " @" + *event.location();
+    return line;
+}
+
+inline std::vector<std::shared_ptr<EKEvent>> eventsOf(EKEventStore& store, NSDate start, NSDate end)
+{
+    std::vector<std::shared_ptr<EKEvent>> events;
+    const EKPredicate predicate = store.predicateForEventsWithStartDate(start, end, store.calendars());
+    store.enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& event, bool*) {
+        events.push_back(event);
+    });
+    return events;
+}
+
+inline std::vector<std::string> listed(EKEventStore& store, const std::string& start, const std::string& end)
+{
+    std::vector<std::string> lines;
+    for (const auto& event : eventsOf(store, utc(start), utc(end)))
+        lines.push_back(describe(*event));
+    return lines;
+}
