@@ -188,6 +188,8 @@ void CalendarView::stopRefreshing()
 
 void CalendarView::refresh()
 {
+    if (!_calendarDB)
+        return;  // not built yet
     std::shared_ptr<NSCalendar> calendar = NSCalendar::currentCalendar();
     calendar->setTimeZone(_settings->viewedTimeZone());
     NSDate startOfDay = _startOfDay;
@@ -223,6 +225,8 @@ void CalendarView::refreshTimerFired(NSTimer&)
 
 void CalendarView::layoutSubviews()
 {
+    if (!_tableView)
+        return;  // not built yet
     CGRect table = _tableView->frame();
     table.size = frame().size;
     _tableView->setFrame(table);

@@ -12,6 +12,9 @@ struct HexCase {
     std::optional<unsigned> red, green, blue;  // none: no colour
 };
 
+void PrintTo(const HexCase& c, std::ostream* out) { *out << "\"" << c.text << "\""; }
+
+
 class ColorWithHexStringTest : public testing::TestWithParam<HexCase> {};
 
 TEST_P(ColorWithHexStringTest, ReadsOrRefuses)

@@ -50,6 +50,9 @@ struct TintCase {
     Pixel out;
 };
 
+void PrintTo(const TintCase& c, std::ostream* out) { *out << c.name; }
+
+
 class ColorizeImageWithColorTest : public testing::TestWithParam<TintCase> {};
 
 TEST_P(ColorizeImageWithColorTest, BlendsOnePixel)

@@ -83,6 +83,7 @@ protected:
     {
         std::filesystem::create_directories(root.path() / "User/Library/Preferences");
         std::filesystem::create_directories(root.path() / "User/Library/Calendars");
+        std::filesystem::create_directories(root.path() / "Library");
         std::filesystem::copy(std::filesystem::path(DAYVANE_SOURCE_DIR) / "resources/Dayvane",
                               root.path() / "Library/Dayvane.bundle", std::filesystem::copy_options::recursive);
         writeAllDayText("en", "all-day");

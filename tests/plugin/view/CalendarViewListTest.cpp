@@ -115,8 +115,9 @@ TEST_F(CalendarViewHeaderTest, TodayTakesTheCurrentColourOtherDaysTheTextColour)
             EXPECT_TRUE(sameColor(label(day, 1)->textColor(), expected)) << showCurrent << " " << section;
             EXPECT_TRUE(sameColor(label(day, 2)->textColor(), expected)) << showCurrent << " " << section;
         }
-        if (showCurrent)
+        if (showCurrent) {
             EXPECT_EQ(label(header(*view, 0), 2)->text(), "Dec 17, 2026");
+        }
     }
 }
 

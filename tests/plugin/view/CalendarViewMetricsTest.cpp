@@ -78,6 +78,9 @@ struct TimeColumnCase {
     const char* allDay;  // in the EventKitUI bundle of the locale's language
 };
 
+void PrintTo(const TimeColumnCase& c, std::ostream* out) { *out << c.name; }
+
+
 class TimeColumnTest : public CalendarViewFixture, public testing::WithParamInterface<TimeColumnCase> {};
 
 TEST_P(TimeColumnTest, FitsTheWidestText)

@@ -15,19 +15,20 @@ using calendar_view_test::Event;
 using calendar_view_test::kNow;
 using calendar_view_test::utc;
 
-constexpr const char* kNextRefresh = "CalendarView: Next refresh at ";
+// The moments of the "Next refresh" log lines.
+std::vector<std::string> refreshMoments(const LogCapture& capture)
+{
+    const std::string prefix = "CalendarView: Next refresh at ";
+    std::vector<std::string> moments;
+    for (const std::string& line : capture.lines()) {
+        if (line.rfind(prefix, 0) == 0)
+            moments.push_back(line.substr(prefix.size()));
+    }
+    return moments;
+}
 
 class CalendarViewRefreshTest : public CalendarViewFixture {
 protected:
-    std::vector<std::string> refreshLines() const
-    {
-        std::vector<std::string> moments;
-        for (const std::string& line : log.lines()) {
-            if (line.rfind(kNextRefresh, 0) == 0)
-                moments.push_back(line.substr(std::string(kNextRefresh).size()));
-        }
-        return moments;
-    }
     static std::string titles(dayvane::CalendarView& view)
     {
         std::string text;
@@ -74,11 +75,7 @@ TEST_F(CalendarViewRefreshTest, RefreshesAtEachStartAndAfterEachEnd)
             listed.push_back(titles(*view));
             ASSERT_LT(listed.size(), 10u);
         }
-        std::vector<std::string> moments;
-        for (const std::string& line : capture.lines())
-            if (line.rfind(kNextRefresh, 0) == 0)
-                moments.push_back(line.substr(std::string(kNextRefresh).size()));
-        EXPECT_EQ(moments, c.moments) << c.showCurrentEvent;
+        EXPECT_EQ(refreshMoments(capture), c.moments) << c.showCurrentEvent;
         EXPECT_EQ(listed, c.listed) << c.showCurrentEvent;
         EXPECT_EQ(NSRunLoop::mainRunLoop().pendingTimerCount(), 0u);
     }
@@ -92,7 +89,7 @@ TEST_F(CalendarViewRefreshTest, TheTimerWaitsExactlyUntilTheMoment)
     ASSERT_TRUE(timer);
     EXPECT_EQ(timer->timeInterval(), 3600);
     EXPECT_EQ(timer->fireDate(), utc("2026-12-18 10:00:00"));
-    EXPECT_EQ(refreshLines(), std::vector<std::string>{"2026-12-18 10:00:00 +0000"});
+    EXPECT_EQ(refreshMoments(log), std::vector<std::string>{"2026-12-18 10:00:00 +0000"});
 }
 
 TEST_F(CalendarViewRefreshTest, ARefreshCancelsThePendingTimerBeforeSchedulingTheNext)
@@ -181,7 +178,7 @@ TEST_F(CalendarViewEmptyListTest, ShowsTheLabelAsTheTablesHeaderAndWaitsForNothi
     EXPECT_EQ(view->heightForHeaderInSection(table, 0), 0);
     EXPECT_EQ(view->viewForHeaderInSection(table, 0), nullptr);
     EXPECT_FALSE(view->refreshTimer());
-    EXPECT_TRUE(refreshLines().empty());
+    EXPECT_TRUE(refreshMoments(log).empty());
 }
 
 TEST_F(CalendarViewEmptyListTest, TheLabelSpeaksTheDevicesLanguage)

@@ -33,6 +33,9 @@ struct SearchCase {
     std::optional<const char*> expected;
 };
 
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
+
 class NextRefreshSearchTest : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(NextRefreshSearchTest, FindsTheMoment)
