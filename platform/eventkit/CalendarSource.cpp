@@ -146,6 +146,7 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
         if (previous != files_.end() && (*previous)->realPath().filename().string() == name &&
             (*previous)->signature() == *signature) {
             files.push_back(std::move(*previous));
+            ++previous;  // moved out: never look at it again
             ++kept;
             continue;
         }
