@@ -329,6 +329,16 @@ TEST_F(CalendarDBTest, OnlyTheStoredCalendarsAreListed)
     EXPECT_EQ(readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist"), before);
 }
 
+TEST_F(CalendarDBTest, ACalendarWithoutTitleMatchesOnlyAnIdentifierWithoutTitle)
+{
+    writeCalendar("untitled.ics", "", {{"Unnamed", "20260311T190000Z", "20260311T200000Z"}});
+    writeCalendar("work.ics", "Work", {{"Review", "20260311T120000Z", "20260311T130000Z"}});
+    writePreferences({{"visibleCalendars", NSArray {NSDictionary {{"type", 0}}}}});
+    LogCapture log;
+    EXPECT_EQ(listing(refreshed()), "2026-03-11 00:00 Unnamed");
+    EXPECT_FALSE(log.contains(kNoVisibleCalendars));
+}
+
 TEST_F(CalendarDBTest, StoredCalendarsThatNoLongerExistSelectAllAndAreRewritten)
 {
     writeCalendar("home.ics", "Home", {{"Dinner", "20260311T190000Z", "20260311T200000Z"}});
@@ -370,6 +380,18 @@ TEST_F(CalendarDBTest, DayKeysAreMidnightsOfTheViewedTimeZone)
                   {{"Evening", "20260312T020000Z", "20260312T030000Z"},
                    {"Night", "20260312T050000Z", "20260312T060000Z"}});
     EXPECT_EQ(listing(refreshed()), "2026-03-11 04:00 Evening | 2026-03-12 04:00 Night");
+}
+
+TEST_F(CalendarDBTest, EachDayIsSortedWhateverOrderTheStoreDeliversIn)
+{
+    // The store delivers by start. In New York the device's all-day event
+    // of 12 March begins at 20:00 on the 11th, after that day's afternoon.
+    writeMobilecal({{"ViewedTimeZoneAutomatic", false}, {"ViewedTimeZone", "America/New_York"}});
+    writeCalendar("work.ics", "Work",
+                  {{"Afternoon", "20260311T200000Z", "20260311T210000Z"},
+                   {"Holiday", "20260312", "20260313"},
+                   {"Evening", "20260312T020000Z", "20260312T030000Z"}});
+    EXPECT_EQ(listing(refreshed()), "2026-03-11 04:00 Holiday, Afternoon, Evening | 2026-03-12 04:00 Holiday");
 }
 
 TEST_F(CalendarDBTest, RefreshRefillsTheSameContainers)
