@@ -113,16 +113,15 @@ std::optional<CivilDateTime> anchorBefore(icalrecurrencetype& rule, const CivilD
                           start);
     }
     case ICAL_WEEKLY_RECURRENCE: {
-        const int weekStart = rule.week_start == ICAL_NO_WEEKDAY ? 1 : static_cast<int>(rule.week_start) - 1;
-        const std::int64_t startDay = daysFromCivil(start.year, start.month, start.day);
-        const std::int64_t firstWeek = startDay - (weekdayOf(start) - weekStart + 7) % 7;
-        const std::int64_t periods =
-            floorDivide(daysFromCivil(from.year, from.month, from.day) - firstWeek, 7 * interval) - 1;
+        // Whole periods after DTSTART, on DTSTART's weekday: libical groups
+        // the weeks of a rule with INTERVAL from its start the same way then
+        // (it does not always follow WKST from other weekdays).
+        const std::int64_t days =
+            daysFromCivil(from.year, from.month, from.day) - daysFromCivil(start.year, start.month, start.day);
+        const std::int64_t periods = floorDivide(days, 7 * interval) - 1;
         if (periods <= 0)
             return std::nullopt;
-        if (!has(rule.by_day))
-            setSingle(rule.by_day, weekdayOf(start) + 1);
-        return withTimeOf(civilFromSecondsAsIfUtc((firstWeek + periods * 7 * interval) * 86400), start);
+        return addDays(start, periods * 7 * interval);
     }
     case ICAL_DAILY_RECURRENCE: {
         const std::int64_t days =

@@ -1,0 +1,178 @@
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <foundation/NSLog.h>
+
+#include "StoreFixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string event(std::string_view properties)
+{
+    return fmt::format("BEGIN:VEVENT\r\n{}END:VEVENT\r\n", properties);
+}
+
+const std::string kGood = event("UID:good\r\nSUMMARY:Good\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n");
+const std::string kGoodLine = "Good 2024-06-01 10:00:00..2024-06-01 11:00:00";
+
+struct BadInputCase {
+    const char* what;
+    std::string file;
+    std::vector<std::string> expected;  // listed on 2024-06-01
+    const char* logged;                 // a fragment of the log line, or nullptr for none
+};
+
+std::vector<BadInputCase> badInputCases()
+{
+    const std::string megabyte(1024 * 1024, 'x');
+    return {
+        {"a truncated file keeps its whole components",
+         "BEGIN:VCALENDAR\r\n" + kGood + "BEGIN:VEVENT\r\nUID:cut\r\nSUMMARY:Cut\r\nDTSTART:20240601T120000Z\r\n",
+         {kGoodLine}, "(UID cut) is not closed: the file ends inside it"},
+        {"an event that lacks its END before the next one",
+         calendar("BEGIN:VEVENT\r\nUID:open\r\nDTSTART:20240601T090000Z\r\n" + kGood), {kGoodLine},
+         "(UID open) is not closed"},
+        {"a NUL byte in a line the store reads",
+         calendar(event("UID:nul\r\nSUMMARY:N\0L\r\nDTSTART:20240601T080000Z\r\n"s) + kGood),
+         {kGoodLine}, "(UID nul) is passed over: its SUMMARY line holds a NUL byte"},
+        {"a NUL byte in a line the store does not read",
+         calendar(event("UID:nul\r\nDESCRIPTION:N\0L\r\nSUMMARY:Kept\r\nDTSTART:20240601T080000Z\r\n"s) +
+                  kGood),
+         {"Kept 2024-06-01 08:00:00..2024-06-01 08:00:00", kGoodLine}, nullptr},
+        {"text that is no iCalendar", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR garbage", {}, nullptr},
+        {"text that is not UTF-8",
+         calendar(event("UID:latin\r\nSUMMARY:Caf\xE9 \x80\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n")),
+         {"Caf\xEF\xBF\xBD \xEF\xBF\xBD 2024-06-01 10:00:00..2024-06-01 11:00:00"}, nullptr},
+        {"a megabyte line the store does not read",
+         calendar(event("UID:long\r\nDESCRIPTION:" + megabyte + "\r\nSUMMARY:Long\r\nDTSTART:20240601T100000Z\r\n")),
+         {"Long 2024-06-01 10:00:00..2024-06-01 10:00:00"}, nullptr},
+        {"a megabyte line the store reads",
+         calendar(event("UID:long\r\nSUMMARY:" + megabyte + "\r\nDTSTART:20240601T100000Z\r\n") + kGood), {kGoodLine},
+         "(UID long) is passed over: its SUMMARY line is longer than 64 KiB"},
+        {"a broken RRULE", calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=SOMETIMES\r\n") + kGood),
+         {kGoodLine}, "(UID rule) is passed over: its RRULE cannot be read"},
+        {"an INTERVAL libical would wrap",
+         calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=65537\r\n") + kGood),
+         {kGoodLine}, "its RRULE has INTERVAL 65537, outside 1 to 10000"},
+        {"a broken DTSTART", calendar(event("UID:start\r\nDTSTART:tomorrow\r\n") + kGood), {kGoodLine},
+         "(UID start) is passed over: its DTSTART cannot be read"},
+        {"no DTSTART", calendar(event("UID:none\r\nSUMMARY:Nowhen\r\n") + kGood), {kGoodLine},
+         "(UID none) is passed over: it has no DTSTART"},
+        {"an unknown TZID is read in the device's zone",
+         calendar(event("UID:tz\r\nSUMMARY:Somewhere\r\nDTSTART;TZID=Mars/Olympus:20240601T100000\r\n")),
+         {"Somewhere 2024-06-01 10:00:00..2024-06-01 10:00:00"}, "the time zone \"Mars/Olympus\" is unknown"},
+        {"a VTIMEZONE with a rule no zone has falls back to the database",
+         calendar("BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                  "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=SECONDLY\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                  event("UID:tz\r\nSUMMARY:Paris\r\nDTSTART;TZID=Europe/Paris:20240601T100000\r\n")),
+         {"Paris 2024-06-01 08:00:00..2024-06-01 08:00:00"}, "the VTIMEZONE \"Europe/Paris\" is passed over"},
+        {"a VTIMEZONE that puts times days away from UTC",
+         calendar("BEGIN:VTIMEZONE\r\nTZID:Far\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                  "TZOFFSETFROM:+5328\r\nTZOFFSETTO:+5328\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                  event("UID:tz\r\nSUMMARY:Far\r\nDTSTART;TZID=Far:20240601T100000\r\n")),
+         {"Far 2024-06-01 10:00:00..2024-06-01 10:00:00"}, nullptr},
+        {"a rule libical would search for centuries",
+         calendar(event("UID:rare\r\nSUMMARY:Rare\r\nDTSTART:20240601T100000Z\r\n"
+                        "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n") +
+                  event("UID:rare2\r\nSUMMARY:Rare2\r\nDTSTART:20240301T100000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2\r\n")),
+         {"Rare 2024-06-01 10:00:00..2024-06-01 10:00:00"}, "(UID rare2): its RRULE repeats too often to follow far"},
+        {"deep nesting", calendar([] {
+             std::string text;
+             for (int i = 0; i < 200; ++i)
+                 text += "BEGIN:X\r\n";
+             return text;
+         }() + kGood),
+         {}, nullptr},
+    };
+}
+
+TEST(EKEventStoreBadInputTest, PassesOverTheBadComponentAndReadsTheRest)
+{
+    for (const BadInputCase& c : badInputCases()) {
+        SCOPED_TRACE(c.what);
+        StoreFixture device;
+        device.write("Test.ics", c.file);
+        LogCapture log;
+        auto store = device.open();
+        ASSERT_EQ(store->calendars().size(), 1u);
+        EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"), c.expected);
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
+            EXPECT_TRUE(log.contains("EKEventStore: /User/Library/Calendars/Test.ics: "));
+        } else {
+            EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+        }
+        // A second query logs nothing new.
+        const std::size_t lines = log.lines().size();
+        listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00");
+        EXPECT_EQ(log.lines().size(), lines);
+    }
+}
+
+TEST(EKEventStoreBadInputTest, RulesThatRepeatEverySecondAreFollowedOnlySoFar)
+{
+    StoreFixture device;
+    device.write("Test.ics", calendar(event("UID:s\r\nSUMMARY:Tick\r\nDTSTART:20000101T000000Z\r\n"
+                                            "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n")));
+    LogCapture log;
+    auto store = device.open();
+    const auto started = std::chrono::steady_clock::now();
+    const auto events = eventsOf(*store, utc("2024-06-01 00:00:00"), utc("2024-06-08 00:00:00"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(events.size(), 10000u);  // the cap of one event in one query
+    EXPECT_EQ(utcText(events.front()->startDate()), "2024-06-01 00:00:00");
+    EXPECT_TRUE(log.contains("(UID s): "));
+}
+
+TEST(EKEventStoreBadInputTest, AFileOverTheSizeCapIsPassedOver)
+{
+    StoreFixture device;
+    const auto path = device.write("Huge.ics", calendar(kGood));
+    ASSERT_EQ(truncate(path.c_str(), 65 * 1024 * 1024), 0);  // sparse: costs no disk
+    device.write("Small.ics", calendar(kGood));
+    LogCapture log;
+    auto store = device.open();
+    EXPECT_EQ(store->calendars().size(), 2u);
+    EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"), std::vector<std::string>{kGoodLine});
+    EXPECT_TRUE(log.contains("/User/Library/Calendars/Huge.ics: is larger than 64 MiB; passed over"));
+}
+
+TEST(EKEventStoreBadInputTest, APipeOrAnUnreadableFolderDoesNotStopTheStore)
+{
+    StoreFixture device;
+    device.write("Good.ics", calendar(kGood));
+    ASSERT_EQ(mkfifo((device.calendarsFolder() / "Pipe.ics").c_str(), 0600), 0);
+    device.write("Locked/a.ics", calendar(kGood));
+    ASSERT_EQ(chmod((device.calendarsFolder() / "Locked").c_str(), 0), 0);
+    LogCapture log;
+    auto store = device.open();
+    const bool privileged = geteuid() == 0;  // root reads the locked folder all the same
+    EXPECT_EQ(store->calendars().size(), privileged ? 2u : 1u);
+    if (!privileged) {
+        EXPECT_TRUE(log.contains("/User/Library/Calendars/Locked: cannot be read"));
+    }
+    EXPECT_FALSE(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00").empty());
+    chmod((device.calendarsFolder() / "Locked").c_str(), 0700);
+}
+
+TEST(EKEventStoreBadInputTest, ALinkOutOfTheDeviceIsNotFollowed)
+{
+    StoreFixture device;
+    TemporaryDirectory outside;
+    const auto secret = outside.write("secret.ics", calendar(kGood));
+    device.write("Good.ics", calendar(kGood));
+    std::filesystem::create_symlink(secret, device.calendarsFolder() / "Secret.ics");
+    LogCapture log;
+    auto store = device.open();
+    EXPECT_EQ(store->calendars().size(), 1u);
+    EXPECT_TRUE(log.contains("Secret.ics: links to outside the device"));
+}
+
+}  // namespace
