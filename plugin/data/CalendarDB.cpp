@@ -40,6 +40,15 @@ public:
         return start;
     }
 
+    // The start of the day after the one beginning at `dayKey`.
+    NSDate nextDay(NSDate dayKey)
+    {
+        auto day = dayEnds_.find(dayKey);
+        if (day != dayEnds_.end())
+            return day->second;
+        return this->dayKey(addingDays(1, dayKey));
+    }
+
     int wholeDays(NSDate from, NSDate to) const
     {
         return calendar_->components(NSDayCalendarUnit, from, to, 0).day().value_or(0);
@@ -215,10 +224,14 @@ void CalendarDB::fileEvent(const EKEvent& event, DayArithmetic& days, NSDate fir
         record->setEndDate(days.addingDays(-days.wholeDays(lastDay, endDay), record->endDate()));
         endDay = days.dayKey(record->endDate());
     }
-    int spannedDays = days.wholeDays(startDay, endDay);
-    for (int i = 0; i <= spannedDays; ++i) {
-        NSDate day = i == 0 ? startDay : days.dayKey(days.addingDays(i, record->startDate()));
+    // Day by day from the first to the last: the same days as adding whole
+    // days to the start, without calendar arithmetic for each.
+    for (NSDate day = startDay; day <= endDay;) {
         fileUnderDay(day, record);
+        NSDate next = days.nextDay(day);
+        if (next <= day)
+            break;
+        day = next;
     }
 }
 
