@@ -12,6 +12,7 @@
 #include <foundation/NSDate.h>
 #include <foundation/NSDateFormatter.h>
 #include <foundation/NSTimer.h>
+#include <runtime/LiveObjectCount.h>
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
 #include <uikit/UIImage.h>
@@ -147,6 +148,8 @@ private:
     std::shared_ptr<UILabel> _headerView;
 
     bool stopped_ = false;
+    // So that hosts and tests can see that no view piles up.
+    LiveObjectCount liveCount_{"CalendarView"};
 };
 
 }  // namespace dayvane

@@ -1,0 +1,99 @@
+#include "HostFiles.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+std::optional<std::filesystem::path> existingFolder(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error))
+        return std::nullopt;
+    std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    return error ? path : canonical;
+}
+
+std::optional<std::filesystem::path> absoluteFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    std::filesystem::path path(value);
+    if (!path.is_absolute())
+        return std::nullopt;  // the XDG rules say to ignore a relative one
+    return path;
+}
+
+std::string describe(const std::error_code& error)
+{
+    return error.message();
+}
+
+}  // namespace
+
+std::filesystem::path HostFiles::executableFolder()
+{
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return std::filesystem::current_path(error);
+    return self.parent_path();
+}
+
+std::optional<std::filesystem::path> HostFiles::pluginBundle()
+{
+    return existingFolder(executableFolder() / DAYVANE_BUNDLE_RELATIVE_PATH);
+}
+
+std::optional<std::filesystem::path> HostFiles::sampleDevice()
+{
+    return existingFolder(std::filesystem::path(DAYVANE_SOURCE_DIR) / "examples/device");
+}
+
+std::optional<std::filesystem::path> HostFiles::defaultDeviceRoot()
+{
+    if (std::optional<std::filesystem::path> data = absoluteFromEnvironment("XDG_DATA_HOME"))
+        return *data / "dayvane/device";
+    if (std::optional<std::filesystem::path> home = absoluteFromEnvironment("HOME"))
+        return *home / ".local/share/dayvane/device";
+    return std::nullopt;
+}
+
+std::optional<std::string> HostFiles::prepareDeviceRoot(const std::filesystem::path& root,
+                                                        const std::optional<std::filesystem::path>& sample)
+{
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(root, error);
+    if (std::filesystem::is_directory(status))
+        return std::nullopt;
+    if (std::filesystem::exists(status))
+        return "the device root " + root.string() + " is not a folder";
+
+    if (!sample) {
+        std::filesystem::create_directories(root, error);
+        if (error)
+            return "cannot make the device root " + root.string() + ": " + describe(error);
+        return std::nullopt;
+    }
+
+    std::filesystem::path parent = root.parent_path();
+    std::filesystem::create_directories(parent, error);
+    if (error)
+        return "cannot make the device root " + root.string() + ": " + describe(error);
+    std::filesystem::path partial = parent / ("." + root.filename().string() + ".partial-" + std::to_string(getpid()));
+    std::filesystem::remove_all(partial, error);
+    std::filesystem::copy(*sample, partial, std::filesystem::copy_options::recursive, error);
+    if (!error)
+        std::filesystem::rename(partial, root, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove_all(partial, ignored);
+        if (std::filesystem::is_directory(root, ignored))
+            return std::nullopt;  // another run made it meanwhile
+        return "cannot make the device root " + root.string() + " from " + sample->string() + ": " + describe(error);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,290 @@
+#include "LockScreenSession.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+#include <foundation/DeviceRoot.h>
+#include <foundation/NSDate.h>
+#include <foundation/NSLocale.h>
+#include <foundation/NSRunLoop.h>
+#include <foundation/NSTimeZone.h>
+#include <runtime/LiveObjectCount.h>
+#include <springboard/SBAwayController.h>
+#include <springboard/SBAwayView.h>
+#include <springboard/SBAwayViewPluginController.h>
+#include <springboard/SBPluginBundleLoader.h>
+#include <uikit/UIView.h>
+#include <uikit/UIViewDump.h>
+#include <uikit/UIViewRenderer.h>
+
+#include "HostFiles.h"
+#include "ListTextPrinter.h"
+
+namespace {
+
+constexpr const char* kCalendarsPath = "/User/Library/Calendars";
+constexpr const char* kControllerClass = "SBAwayViewPluginController";
+constexpr double kPictureScale = 2;
+// Enough for any chain of animations the lock screen starts; a bound so a
+// fault in one can never keep the host waiting for ever.
+constexpr int kMostAnimationSteps = 10000;
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "dayvane-lockscreen: %s\n", line.c_str());
+}
+
+bool isReadableFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return false;
+    std::filesystem::directory_iterator listing(folder, error);
+    return !error && ::access(folder.c_str(), R_OK | X_OK) == 0;
+}
+
+// Whole or not at all: a temporary file beside it, renamed over it.
+bool writeWhole(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::path partial = path;
+    partial += ".partial-" + std::to_string(::getpid());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            out.close();
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+    }
+    return !error;
+}
+
+}  // namespace
+
+LockScreenSession::LockScreenSession(LockScreenOptions options)
+    : options_(std::move(options))
+{
+}
+
+LockScreenSession::~LockScreenSession() = default;
+
+int LockScreenSession::run()
+{
+    if (std::optional<Failure> failure = prepareDevice()) {
+        say(failure->message);
+        return failure->status;
+    }
+    if (std::optional<Failure> failure = loadPlugin()) {
+        say(failure->message);
+        return failure->status;
+    }
+    buildLockScreen();
+    bool ranLast = false;
+    for (const LockScreenAction& action : options_.actions()) {
+        perform(action);
+        ranLast = action.kind == LockScreenAction::Kind::Run;
+    }
+    // A picture caught on purpose half way through a fade comes from a
+    // --run; otherwise the screen is shown once it is still.
+    if (!ranLast)
+        waitForAnimations();
+    // The clock and the date show the moment of the picture.
+    awayView_->updateInterface();
+
+    std::optional<Failure> failure = writePicture();
+    if (options_.printsStats())
+        printStats("stats");
+    tearDown();
+    if (options_.printsStats())
+        printStats("stats after teardown");
+    if (failure) {
+        say(failure->message);
+        return failure->status;
+    }
+    return 0;
+}
+
+std::optional<LockScreenSession::Failure> LockScreenSession::prepareDevice()
+{
+    std::filesystem::path root;
+    if (options_.root()) {
+        root = *options_.root();
+        if (std::optional<std::string> error = HostFiles::prepareDeviceRoot(root, std::nullopt))
+            return Failure{2, *error};
+    } else {
+        std::optional<std::filesystem::path> defaultRoot = HostFiles::defaultDeviceRoot();
+        if (!defaultRoot)
+            return Failure{2, "no device folder: set HOME or XDG_DATA_HOME, or give --root"};
+        root = *defaultRoot;
+        bool isNew = !std::filesystem::exists(root);
+        std::optional<std::filesystem::path> sample = HostFiles::sampleDevice();
+        if (isNew && !sample)
+            return Failure{2, "cannot make the device root " + root.string() + ": the sample device is missing"};
+        if (std::optional<std::string> error = HostFiles::prepareDeviceRoot(root, sample))
+            return Failure{2, *error};
+        if (isNew)
+            say("made the device " + root.string() + " from the sample device");
+    }
+    std::error_code error;
+    std::filesystem::path absoluteRoot = std::filesystem::absolute(root, error);
+    DeviceRoot::setRoot(error ? root : absoluteRoot);
+
+    std::optional<std::filesystem::path> bundle = HostFiles::pluginBundle();
+    if (!bundle)
+        return Failure{1, "Dayvane.bundle is not beside the program (build the dayvane_bundle target)"};
+    DeviceRoot::mount(kPluginBundlePath, *bundle);
+
+    if (options_.calendars()) {
+        const std::filesystem::path& calendars = *options_.calendars();
+        if (!isReadableFolder(calendars))
+            return Failure{2, "cannot read the calendar folder " + calendars.string()};
+        std::filesystem::path absolute = std::filesystem::absolute(calendars, error);
+        DeviceRoot::mount(kCalendarsPath, error ? calendars : absolute);
+    }
+
+    if (options_.timeZone() && !NSTimeZone::setLocalTimeZoneName(*options_.timeZone()))
+        return Failure{2, "unknown time zone \"" + *options_.timeZone() + "\" (a name such as Europe/Berlin)"};
+    if (options_.locale())
+        NSLocale::setCurrentLocaleIdentifier(*options_.locale());
+    // After the zone: a time without an offset is the device's wall-clock time.
+    if (options_.at())
+        NSRunLoop::mainRunLoop().useSimulatedClock(options_.at()->date());
+    return std::nullopt;
+}
+
+std::optional<LockScreenSession::Failure> LockScreenSession::loadPlugin()
+{
+    SBPluginBundleLoader::Result loaded = SBPluginBundleLoader::loadBundle(kPluginBundlePath);
+    if (!loaded)
+        return Failure{1, loaded.error};
+    plugin_ = SBAwayViewPluginController::rootViewControllerOfClass(loaded.plugin->principalClass);
+    if (!plugin_)
+        return Failure{1, "the principal class of " + std::string(kPluginBundlePath) + " gives no controller"};
+    return std::nullopt;
+}
+
+void LockScreenSession::buildLockScreen()
+{
+    awayView_ = std::make_shared<SBAwayView>();
+    awayView_->initWithFrame(CGRectMake(0, 0, static_cast<CGFloat>(options_.screenWidth()),
+                                        static_cast<CGFloat>(options_.screenHeight())));
+    // The lock screen lays itself out before any plug-in has a view.
+    awayView_->updateInterface();
+    lock_ = std::make_unique<SBAwayController>(awayView_, plugin_);
+    lock_->lock();
+    if (plugin_->view())
+        pluginViewClass_ = std::string(plugin_->view()->className());
+    NSRunLoop::mainRunLoop().fireDueTimers();
+}
+
+void LockScreenSession::perform(const LockScreenAction& action)
+{
+    switch (action.kind) {
+    case LockScreenAction::Kind::ShowKeypad:
+        showKeypad();
+        break;
+    case LockScreenAction::Kind::HideKeypad:
+        hideKeypad();
+        break;
+    case LockScreenAction::Kind::Relock:
+        relock(action.count);
+        break;
+    case LockScreenAction::Kind::Run:
+        runFor(action.seconds);
+        break;
+    }
+}
+
+void LockScreenSession::showKeypad()
+{
+    if (!awayView_->isShowingDeviceLock())
+        awayView_->setShowingDeviceLock(true, kKeypadSeconds);
+}
+
+void LockScreenSession::hideKeypad()
+{
+    if (!awayView_->isShowingDeviceLock()) {
+        awayView_->setShowingDeviceLock(true, kKeypadSeconds);
+        waitForAnimations();
+    }
+    awayView_->setShowingDeviceLock(false, kKeypadSeconds);
+}
+
+void LockScreenSession::relock(long times)
+{
+    for (long cycle = 0; cycle < times; ++cycle) {
+        lock_->unlock();
+        // The lock screen goes on updating itself without the plug-in's view.
+        awayView_->updateInterface();
+        lock_->lock();
+    }
+}
+
+void LockScreenSession::runFor(double seconds)
+{
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    loop.runUntilDate(loop.now().dateByAddingTimeInterval(seconds));
+}
+
+void LockScreenSession::waitForAnimations()
+{
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    for (int step = 0; step < kMostAnimationSteps && UIView::animationsRunning(); ++step) {
+        std::optional<NSDate> next = loop.nextFireDate();
+        if (!next)
+            break;
+        loop.runUntilDate(*next);
+    }
+}
+
+std::optional<LockScreenSession::Failure> LockScreenSession::writePicture()
+{
+    if (options_.pngPath() && !UIViewRenderer::writePNG(*awayView_, kPictureScale, *options_.pngPath()))
+        return Failure{1, "cannot write the picture to " + *options_.pngPath()};
+    if (options_.dumpPath()) {
+        std::string json = UIViewDump::JSONForView(*awayView_);
+        if (*options_.dumpPath() == "-") {
+            std::fwrite(json.data(), 1, json.size(), stdout);
+        } else if (!writeWhole(*options_.dumpPath(), json)) {
+            return Failure{1, "cannot write the view dump to " + *options_.dumpPath()};
+        }
+    }
+    if (options_.printsText() && plugin_->view()) {
+        std::string text = ListTextPrinter::textOfView(*plugin_->view());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::fflush(stdout);
+    return std::nullopt;
+}
+
+void LockScreenSession::printStats(const char* moment) const
+{
+    std::string viewClass = pluginViewClass_.empty() ? std::string("UIView") : pluginViewClass_;
+    std::printf("%s: %s=%zu %s=%zu pendingTimers=%zu\n", moment, viewClass.c_str(),
+                LiveObjectCount::count(viewClass), kControllerClass, LiveObjectCount::count(kControllerClass),
+                NSRunLoop::mainRunLoop().pendingTimerCount());
+    std::fflush(stdout);
+}
+
+void LockScreenSession::tearDown()
+{
+    if (lock_)
+        lock_->unlock();
+    if (awayView_)
+        awayView_->updateInterface();
+    lock_.reset();
+    // The last reference: the controller's teardown runs now.
+    plugin_.reset();
+    awayView_.reset();
+}
