@@ -268,17 +268,10 @@ plist_t nodeOf(const PlistValue& value)
     case PlistValue::Kind::Integer: return plist_new_uint(static_cast<std::uint64_t>(value.integerValue()));
     case PlistValue::Kind::Real: return plist_new_real(value.doubleValue());
     case PlistValue::Kind::Text: return plist_new_string(value.text()->c_str());
-    case PlistValue::Kind::Date: {
-        const double interval = value.date()->timeIntervalSinceReferenceDate();
-        const double seconds = std::floor(interval);
-        auto microseconds = static_cast<std::int32_t>(std::llround((interval - seconds) * 1e6));
-        auto whole = static_cast<std::int32_t>(seconds);
-        if (microseconds >= 1000000 && whole < INT32_MAX) {
-            microseconds -= 1000000;
-            ++whole;
-        }
-        return plist_new_date(whole, std::min(microseconds, 999999));
-    }
+    case PlistValue::Kind::Date:
+        // The XML form holds whole seconds. Given a fraction, libplist 2.2
+        // would cut dates before 2001 towards zero, that is up.
+        return plist_new_date(static_cast<std::int32_t>(std::floor(value.date()->timeIntervalSinceReferenceDate())), 0);
     case PlistValue::Kind::Data: {
         const NSData& data = *value.data();
         return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());

@@ -1,6 +1,7 @@
 #include <foundation/StringTable.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSLog.h>
@@ -91,16 +92,16 @@ private:
     void readEscape(std::string& out);
     void noteMalformed(std::size_t entryStart, std::string why);
     // Recovery parses a line again after a failed entry, and a comment may
-    // hold many lines that each begin one: the searches for "*/" are
-    // remembered so that each part of the text is searched once.
+    // hold many lines that each begin one: the text is searched for "*/"
+    // once, not once a line.
     std::size_t commentEndAfter(std::size_t from);
 
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t malformedCount_ = 0;
     Malformed first_;
-    std::size_t searchedFrom_ = std::string_view::npos;  // no "*/" begins in [searchedFrom_, foundEnd_)
-    std::size_t foundEnd_ = std::string_view::npos;      // npos: none up to the end
+    std::vector<std::size_t> commentEnds_;  // where each "*/" begins, found once when first needed
+    bool commentEndsFound_ = false;
     std::size_t noQuoteFrom_ = std::string_view::npos;   // no quote or backslash at or after this
 };
 
@@ -114,12 +115,13 @@ std::size_t Parser::lineOf(std::size_t offset) const
 
 std::size_t Parser::commentEndAfter(std::size_t from)
 {
-    if (searchedFrom_ != std::string_view::npos && from >= searchedFrom_ &&
-        (foundEnd_ == std::string_view::npos || from <= foundEnd_))
-        return foundEnd_;
-    searchedFrom_ = from;
-    foundEnd_ = text_.find("*/", from);
-    return foundEnd_;
+    if (!commentEndsFound_) {
+        for (std::size_t end = text_.find("*/"); end != std::string_view::npos; end = text_.find("*/", end + 1))
+            commentEnds_.push_back(end);
+        commentEndsFound_ = true;
+    }
+    const auto next = std::lower_bound(commentEnds_.begin(), commentEnds_.end(), from);
+    return next == commentEnds_.end() ? std::string_view::npos : *next;
 }
 
 std::optional<std::string> Parser::skipSpaceAndComments()

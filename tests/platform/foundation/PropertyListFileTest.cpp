@@ -150,10 +150,12 @@ TEST_F(PropertyListFileTest, XmlRoundTripKeepsEveryValue)
 
 TEST_F(PropertyListFileTest, XmlKeepsWholeSecondsOfADate)
 {
-    ASSERT_TRUE(PropertyListFile::writeToFile(PlistValue(NSDictionary{{"d", PlistValue(date(100.75))}}), kPreferences, false));
+    ASSERT_TRUE(PropertyListFile::writeToFile(
+        PlistValue(NSDictionary{{"d", PlistValue(date(100.75))}, {"before", PlistValue(date(-10.3))}}), kPreferences, false));
     const auto back = PropertyListFile::dictionaryWithContentsOfFile(kPreferences);
     ASSERT_TRUE(back);
     EXPECT_EQ(objectForKey(*back, "d"), PlistValue(date(100)));
+    EXPECT_EQ(objectForKey(*back, "before"), PlistValue(date(-11)));  // down, also before 2001
     EXPECT_NE(readWholeFile(realPath(kPreferences)).find("<date>2001-01-01T00:01:40Z</date>"), std::string::npos);
 }
 
