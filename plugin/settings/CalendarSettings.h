@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <foundation/NSTimeZone.h>
 #include <foundation/PlistValue.h>
@@ -21,6 +22,11 @@ public:
     static constexpr std::string_view kMobilecalPath = "/User/Library/Preferences/com.apple.mobilecal.plist";
 
     CalendarSettings();
+    // The same over dictionaries already read (hosts' tests, fuzzing).
+    CalendarSettings(NSDictionary settings, NSDictionary mobilecalSettings)
+        : _settings(std::move(settings)), _mobilecalSettings(std::move(mobilecalSettings))
+    {
+    }
 
     bool calendarEnabled() const { return true; }
     int maxEntriesDisplayed() const;
