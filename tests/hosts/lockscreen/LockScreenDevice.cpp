@@ -1,0 +1,73 @@
+#include "LockScreenDevice.h"
+
+namespace {
+
+constexpr const char* kEventKitUI = "System/Library/Frameworks/EventKitUI.framework";
+
+void collect(const JsonValue& view, const std::string& className, std::vector<const JsonValue*>& found)
+{
+    if (view["class"].text() == className)
+        found.push_back(&view);
+    for (const JsonValue& subview : view["subviews"].array())
+        collect(subview, className, found);
+}
+
+}  // namespace
+
+LockScreenDevice::LockScreenDevice()
+{
+    std::filesystem::path sample = std::filesystem::path(DAYVANE_SOURCE_DIR) / "examples/device" / kEventKitUI;
+    std::filesystem::create_directories(root() / kEventKitUI);
+    std::filesystem::copy(sample, root() / kEventKitUI, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(root() / "User/Library/Calendars");
+    std::filesystem::create_directories(root() / "User/Library/Preferences");
+}
+
+std::string LockScreenDevice::calendarText(const std::string& name, const std::vector<Event>& events)
+{
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane tests//EN\r\nX-WR-CALNAME:" + name +
+                       "\r\nX-APPLE-CALENDAR-COLOR:#3A7BD5\r\n";
+    int uid = 0;
+    for (const Event& event : events) {
+        std::string value = event.start.size() == 8 ? ";VALUE=DATE:" : ":";
+        text += "BEGIN:VEVENT\r\nUID:" + name + "-" + std::to_string(++uid) + "\r\nDTSTAMP:20260101T000000Z\r\n";
+        text += "DTSTART" + value + event.start + "\r\nDTEND" + value + event.end + "\r\n";
+        text += "SUMMARY:" + event.summary + "\r\n";
+        if (!event.location.empty())
+            text += "LOCATION:" + event.location + "\r\n";
+        if (!event.rule.empty())
+            text += "RRULE:" + event.rule + "\r\n";
+        text += "END:VEVENT\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+}
+
+void LockScreenDevice::writeCalendar(const std::string& file, const std::string& name,
+                                     const std::vector<Event>& events) const
+{
+    folder_.write("User/Library/Calendars/" + file, calendarText(name, events));
+}
+
+void LockScreenDevice::writePreferences(const std::string& dictionaryBody) const
+{
+    folder_.write("User/Library/Preferences/com.brindlework.Dayvane.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + dictionaryBody +
+                      "</dict>\n</plist>\n");
+}
+
+std::vector<std::string> LockScreenDevice::arguments(const std::string& at) const
+{
+    return {"--root", root().string(), "--timezone", "UTC", "--locale", "en_US", "--at", at};
+}
+
+std::vector<const JsonValue*> viewsOfClass(const JsonValue& root, const std::string& className)
+{
+    std::vector<const JsonValue*> found;
+    collect(root, className, found);
+    return found;
+}
+
+std::vector<double> frameOf(const JsonValue& view)
+{
+    return view["frame"].numbers();
+}
