@@ -132,42 +132,42 @@ std::shared_ptr<dayvane::CalendarView> builtView(const std::shared_ptr<dayvane::
     return view;
 }
 
+// One view built while the clock runs; the settings (which read the
+// preferences file) and the database are made before, the view let go after.
+void timeOneConstruction(benchmark::State& state)
+{
+    state.PauseTiming();
+    auto settings = std::make_shared<dayvane::CalendarSettings>();
+    auto db = std::make_shared<dayvane::CalendarDB>(settings, BenchDevice::shared().store);
+    state.ResumeTiming();
+    auto view = builtView(settings, db);
+    state.PauseTiming();
+    view->stopRefreshing();
+    view.reset();
+    state.ResumeTiming();
+}
+
 void BM_ConstructionAndFirstRefresh(benchmark::State& state)
 {
-    BenchDevice& device = BenchDevice::shared();
+    BenchDevice::shared();
     LogCapture quiet;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto settings = std::make_shared<dayvane::CalendarSettings>();
-        auto db = std::make_shared<dayvane::CalendarDB>(settings, device.store);
-        state.ResumeTiming();
-        auto view = builtView(settings, db);
-        state.PauseTiming();
-        view->stopRefreshing();
-        view.reset();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        timeOneConstruction(state);
 }
 BENCHMARK(BM_ConstructionAndFirstRefresh)->Unit(benchmark::kMillisecond);
 
 // A time font size never used before: all 97 texts measured afresh.
 void BM_ConstructionWithNewTexts(benchmark::State& state)
 {
-    BenchDevice& device = BenchDevice::shared();
+    BenchDevice::shared();
     LogCapture quiet;
     double size = 11;
     for (auto _ : state) {
         state.PauseTiming();
         size += 0.0625;
         PropertyListFile::writeToFile(NSDictionary{{"timeFontSize", size}}, kPreferences, true);
-        auto settings = std::make_shared<dayvane::CalendarSettings>();
-        auto db = std::make_shared<dayvane::CalendarDB>(settings, device.store);
         state.ResumeTiming();
-        auto view = builtView(settings, db);
-        state.PauseTiming();
-        view->stopRefreshing();
-        view.reset();
-        state.ResumeTiming();
+        timeOneConstruction(state);
     }
     std::filesystem::remove(*DeviceRoot::resolve(kPreferences));
 }
