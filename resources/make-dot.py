@@ -3,7 +3,7 @@
 
 Black so that tinting (a screen blend with the calendar's colour) gives the
 calendar's colour exactly. Run from the repository root; writes
-resources/Dayvane/dot.png (10 x 10) and dot@2x.png (20 x 20).
+resources/Dayvane/dot.png (10 x 10).
 """
 import struct
 import zlib
@@ -42,9 +42,7 @@ def png(size):
 
 
 def main():
-    folder = Path("resources/Dayvane")
-    (folder / "dot.png").write_bytes(png(10))
-    (folder / "dot@2x.png").write_bytes(png(20))
+    Path("resources/Dayvane/dot.png").write_bytes(png(10))
 
 
 if __name__ == "__main__":

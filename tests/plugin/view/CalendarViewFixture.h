@@ -106,11 +106,7 @@ protected:
                    "\"ALL_DAY\" = \"" + text + "\";\n");
     }
     void removeEventKitUI() { std::filesystem::remove_all(root.path() / kEventKitUI); }
-    void removeDot()
-    {
-        std::filesystem::remove(root.path() / "Library/Dayvane.bundle/dot.png");
-        std::filesystem::remove(root.path() / "Library/Dayvane.bundle/dot@2x.png");
-    }
+    void removeDot() { std::filesystem::remove(root.path() / "Library/Dayvane.bundle/dot.png"); }
 
     // A view as the controller builds it: zero frame, then its real frame and a layout.
     std::shared_ptr<dayvane::CalendarView> makeView(CGRect frame = CGRectMake(0, 0, 320, 400))
