@@ -263,6 +263,28 @@ TEST_F(LockScreenHostTest, PictureIsTheScreenAtScaleTwoWrittenInTheWorkingFolder
     EXPECT_EQ(bigEndian(20), 1136u);
 }
 
+TEST_F(LockScreenHostTest, TheListFindsItsBundlesDotAndStrings)
+{
+    // The dot image: one shown per row.
+    device.writePreferences("<key>showDots</key><true/>\n");
+    JsonValue dump = dumpOf({});
+    std::vector<const JsonValue*> lists = viewsOfClass(dump, "CalendarView");
+    ASSERT_EQ(lists.size(), 1u);
+    std::size_t dots = 0;
+    for (const JsonValue* image : viewsOfClass(*lists[0], "UIImageView")) {
+        if ((*image)["tag"].number() == 1 && !(*image)["hidden"].boolean() && !(*image)["image"].isNull())
+            ++dots;
+    }
+    EXPECT_EQ(dots, viewsOfClass(*lists[0], "UITableViewCell").size());
+    EXPECT_GT(dots, 0u);
+
+    // The strings table, in the device's language.
+    LockScreenDevice empty;
+    HostRun run = runLockScreen({"--root", empty.root().string(), "--locale", "de_DE", "--at", kMorning, "--text"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Keine Kalendereintr\u00e4ge\n");
+}
+
 TEST_F(LockScreenHostTest, ANewEmptyRootShowsTheEmptyList)
 {
     TemporaryDirectory parent;
