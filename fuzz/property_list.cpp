@@ -49,6 +49,15 @@ private:
     std::size_t pos_ = 1;
 };
 
+// Under the sanitizers libplist takes seconds over a hundred thousand keys
+// or objects, which would only slow the search down: below the limit such
+// shapes stay smaller (the tests read them whole), above it they are
+// refused from the bytes at once.
+std::size_t cheaperBelowTheLimit(std::size_t width)
+{
+    return width <= PropertyListFile::kMaxNodes ? std::min<std::size_t>(width, 20000) : width;
+}
+
 std::string xmlLeaf(unsigned kind)
 {
     switch (kind % 8) {
@@ -88,9 +97,11 @@ std::string deepXml(Recipe& recipe)
 // One container with `width` leaves.
 std::string wideXml(Recipe& recipe)
 {
-    const std::size_t width = recipe.count(PropertyListFile::kMaxNodes + 10);
+    std::size_t width = recipe.count(PropertyListFile::kMaxNodes + 10);
     const unsigned kind = recipe.byte();
     const bool dictionary = kind & 0x80;
+    if (dictionary)
+        width = cheaperBelowTheLimit(width / 2);  // a key and a value each
     std::string body = dictionary ? "<dict>" : "<array>";
     for (std::size_t i = 0; i < width; ++i) {
         if (dictionary)
@@ -190,6 +201,8 @@ std::string wideBinary(Recipe& recipe)
     const bool longTexts = shape & 2;
     if (longTexts && !shared)
         width = std::min<std::size_t>(width, 260);  // just over the size limit, no more
+    else
+        width = cheaperBelowTheLimit(width);
     for (std::size_t i = 0; i < width; ++i)
         items.push_back(shared ? 1 : i + 1);
     objects.push_back(containerMarker(0xA, width) + references(items));
