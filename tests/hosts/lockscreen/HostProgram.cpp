@@ -70,12 +70,18 @@ std::vector<std::string> HostRun::messagesContaining(const std::string& fragment
 HostRun runLockScreen(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
                       const std::filesystem::path& folder)
 {
+    return runProgram(LOCKSCREEN_HOST_PATH, arguments, environment, folder);
+}
+
+HostRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment, const std::filesystem::path& folder)
+{
     TemporaryDirectory scratch;
     std::filesystem::path workFolder = folder.empty() ? scratch.path() : folder;
     std::filesystem::path outPath = scratch.path() / ".stdout";
     std::filesystem::path errPath = scratch.path() / ".stderr";
 
-    std::vector<std::string> argv = {LOCKSCREEN_HOST_PATH};
+    std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp = environmentWith(environment);
     std::vector<char*> argvPointers = pointers(argv);

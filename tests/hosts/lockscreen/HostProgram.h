@@ -17,9 +17,13 @@ struct HostRun {
     std::vector<std::string> messagesContaining(const std::string& fragment) const;
 };
 
-// Runs dayvane-lockscreen from the build tree in `folder` (a temporary one
-// by default), with the test's environment plus `environment` (an empty
-// value removes the variable). Waits for it.
+// Runs `program` in `folder` (a temporary one by default), with the test's
+// environment plus `environment` (an empty value removes the variable).
+// Waits for it.
+HostRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {},
+                   const std::filesystem::path& folder = {});
+// The same with dayvane-lockscreen from the build tree.
 HostRun runLockScreen(const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment = {},
                       const std::filesystem::path& folder = {});

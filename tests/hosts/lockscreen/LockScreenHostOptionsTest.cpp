@@ -122,6 +122,19 @@ TEST(LockScreenHostOptions, DefaultDeviceIsMadeFromTheSampleOnFirstUse)
     }
 }
 
+TEST(LockScreenHostOptions, AProgramWithoutItsBundleSaysSo)
+{
+    TemporaryDirectory elsewhere;
+    std::filesystem::path copy = elsewhere.path() / "bin/dayvane-lockscreen";
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(LOCKSCREEN_HOST_PATH, copy);
+    LockScreenDevice device;
+    HostRun run = runProgram(copy, {"--root", device.root().string(), "--text"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("Dayvane.bundle is not beside the program"), std::string::npos) << run.err;
+}
+
 TEST(LockScreenHostOptions, NoHomeAndNoRootIsAnError)
 {
     HostRun run = runLockScreen({"--text"}, {{"XDG_DATA_HOME", ""}, {"HOME", ""}});
