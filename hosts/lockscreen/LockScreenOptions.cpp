@@ -87,14 +87,13 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
                 return std::nullopt;
             return arguments[++index];
         };
-        auto flag = [&]() { return !inlineValue; };
 
         if (name == "--help" || name == "-h") {
             result.help = true;
             return result;
         }
         if (name == "--text" || name == "--stats") {
-            if (!flag())
+            if (inlineValue)
                 return fail(name + " takes no value");
             (name == "--text" ? options.text_ : options.stats_) = true;
             continue;
