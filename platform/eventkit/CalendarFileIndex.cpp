@@ -42,6 +42,11 @@ struct PendingEvent {
     std::vector<std::string> rules;
 };
 
+struct PendingZone {
+    TimeZoneComponent component;
+    std::size_t depth = 0;
+};
+
 std::optional<RoughTime> roughTimeOfLine(const std::optional<std::string>& line)
 {
     if (!line)
@@ -289,11 +294,6 @@ private:
         else if (equalsIgnoringCase(name, "X-APPLE-CALENDAR-COLOR"))
             header.appleColor = std::string(trimmed(splitContentLine(reader_.unfolded(line)).value));
     }
-
-    struct PendingZone {
-        TimeZoneComponent component;
-        std::size_t depth = 0;
-    };
 
     ContentLineReader reader_;
     CalendarFileIndex::Extent extent_;

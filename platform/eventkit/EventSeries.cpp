@@ -15,8 +15,8 @@ constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kZoneSlack = 2 * kDay;
 // A daylight-saving change may stretch a nominal day.
 constexpr std::int64_t kDaylightSlack = 3 * 3600;
-// Instances a COUNT is counted over before the store gives up counting.
-constexpr std::size_t kStepsPerCount = 100'000;
+// Instances of a COUNT kept per rule; a rule with more is read as endless.
+constexpr std::size_t kKeptCountedInstances = 10'000;
 
 std::int64_t dayNumber(const CivilDateTime& time)
 {
@@ -117,6 +117,8 @@ EventSeries::EventSeries(std::shared_ptr<const EventDefinition> definition, cons
     : definition_(std::move(definition)), earliestStart_(kUnboundedPast), latestEnd_(kUnboundedFuture)
 {
     const EventDefinition& event = *definition_;
+    if (!event.start.isDate && event.end)
+        exactLength_ = std::max<std::int64_t>(times.seconds(*event.end) - times.seconds(event.start), 0);
     first_ = occurrenceAt(event.start.wallClock, times);
     longest_ = first_.end - first_.start + kDaylightSlack;
     for (const RecurrenceDate& date : event.recurrenceDates) {
@@ -147,8 +149,7 @@ EventSeries::EventSeries(std::shared_ptr<const EventDefinition> definition, cons
               [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
     for (const EventTime& date : event.exceptionDates)
         exceptions_.add(date, times, 0);
-    countLimits_.resize(event.rules.size());
-    uncountable_.resize(event.rules.size());
+    counting_.resize(event.rules.size());
     if (!event.rules.empty()) {
         // A DTSTART after every rule's UNTIL leaves the rules nothing, DTSTART included.
         startIncluded_ = std::any_of(event.rules.begin(), event.rules.end(), [&](const auto& rule) {
@@ -172,7 +173,7 @@ Occurrence EventSeries::occurrenceAt(const CivilDateTime& wallClock, const TimeR
     occurrence.wallClock = event.start.isDate ? dateOnly(wallClock) : wallClock;
     occurrence.isDate = event.start.isDate;
     occurrence.start = times.secondsOfWallClock(event.start, occurrence.wallClock);
-    occurrence.end = endOf(event, occurrence, times);
+    occurrence.end = exactLength_ ? occurrence.start + *exactLength_ : endOf(event, occurrence, times);
     return occurrence;
 }
 
@@ -189,12 +190,14 @@ void EventSeries::computeBounds(const TimeReader& times)
         const RecurrenceRule& rule = *event.rules[i];
         earliest = std::min(earliest, first_.start);
         std::int64_t last;
-        if (rule.count() > 0) {
-            if (!countLimits_[i]) {
+        const Counting& counting = counting_[i];
+        if (rule.count() > 0 && !counting.givenUp) {
+            if (!counting.complete) {
                 latest = kUnboundedFuture;
                 break;
             }
-            last = times.secondsOfWallClock(event.start, *countLimits_[i]);
+            last = times.secondsOfWallClock(
+                event.start, counting.instances.empty() ? event.start.wallClock : counting.instances.back());
         } else if (const auto& until = rule.until()) {
             last = until->isUtc ? secondsAsIfUtc(until->wallClock)
                                 : times.secondsOfWallClock(event.start, addDays(until->wallClock, until->isDate));
@@ -210,58 +213,53 @@ void EventSeries::computeBounds(const TimeReader& times)
     latestEnd_ = latest;
 }
 
-bool EventSeries::countLimitsKnown(IterationBudget& budget, const Report& report)
+bool EventSeries::walkCount(std::size_t index, const CivilDateTime& to, IterationBudget& budget, const Report& report)
 {
     const EventDefinition& event = *definition_;
-    bool known = true;
-    for (std::size_t i = 0; i < event.rules.size(); ++i) {
-        const RecurrenceRule& rule = *event.rules[i];
-        if (rule.count() <= 0 || countLimits_[i] || uncountable_[i])
-            continue;
-        // DTSTART is the first of the COUNT instances, whether the rule matches it or not.
-        long long counted = 1;
-        std::size_t steps = 0;
-        CivilDateTime last = event.start.wallClock;
-        RecurrenceRule::Window window;
-        window.start = event.start.wallClock;
-        window.isDate = event.start.isDate;
-        window.to = CivilDateTime{kMaximumYear, 12, 31, 23, 59, 59};
-        const auto outcome = rule.expand(window, budget, [&](const CivilDateTime& instance) {
-            if (++steps > kStepsPerCount) {
-                uncountable_[i] = true;
-                return false;
-            }
-            if (instance <= event.start.wallClock)
-                return true;
-            if (counted >= rule.count())
-                return false;
-            ++counted;
-            last = instance;
+    const RecurrenceRule& rule = *event.rules[index];
+    Counting& counting = counting_[index];
+    // DTSTART is the first of the COUNT instances, whether the rule matches it or not.
+    long long counted = 1;
+    std::vector<CivilDateTime> instances;
+    bool tooMany = false;
+    RecurrenceRule::Window window;
+    window.start = event.start.wallClock;
+    window.isDate = event.start.isDate;
+    window.to = to;
+    const auto outcome = rule.expand(window, budget, [&](const CivilDateTime& instance) {
+        if (instance <= event.start.wallClock)
             return true;
-        });
-        if (uncountable_[i]) {
-            // Read as endless from here on: its first occurrences are right all the same.
-            if (!reportedCut_) {
-                report(fmt::format("its COUNT of {} is too large to count; it is read as endless", rule.count()));
-                reportedCut_ = true;
-            }
-        } else if (outcome.end == RecurrenceRule::End::Exhausted) {
-            known = false;  // counted again by a later query
-        } else {
-            countLimits_[i] = last;
+        if (counted >= rule.count())
+            return false;
+        if (instances.size() == kKeptCountedInstances) {
+            tooMany = true;
+            return false;
         }
+        ++counted;
+        instances.push_back(instance);
+        return true;
+    });
+    if (tooMany) {
+        counting.givenUp = true;
+        counting.instances.clear();
+        if (!reportedCut_) {
+            report(fmt::format("its COUNT of {} is too large to count; it is read as endless", rule.count()));
+            reportedCut_ = true;
+        }
+        return true;
     }
-    return known;
+    if (outcome.end == RecurrenceRule::End::Exhausted)
+        return false;
+    counting.instances = std::move(instances);
+    counting.walkedTo = to;
+    counting.complete = counted >= rule.count() || outcome.end == RecurrenceRule::End::Refused;
+    return true;
 }
 
 void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& times, IterationBudget& budget,
                          const Report& report)
 {
     const EventDefinition& event = *definition_;
-    if (!countsDone_) {
-        countsDone_ = countLimitsKnown(budget, report);
-        computeBounds(times);
-    }
     std::vector<Occurrence> found;
     if (startIncluded_ && first_.start >= from && first_.start < to)
         found.push_back(first_);
@@ -272,10 +270,11 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
         toWallClock = dateOnly(toWallClock);
     }
     bool complete = true;
+    bool recount = false;
     for (std::size_t i = 0; i < event.rules.size(); ++i) {
         const RecurrenceRule& rule = *event.rules[i];
         const auto& until = rule.until();
-        const std::optional<CivilDateTime>& countLimit = countLimits_[i];
+        Counting& counting = counting_[i];
         RecurrenceRule::Window window;
         window.start = event.start.wallClock;
         window.isDate = event.start.isDate;
@@ -283,12 +282,10 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
         window.to = toWallClock;
         if (until)
             window.to = std::min(window.to, addDays(until->wallClock, 2));
-        if (countLimit)
-            window.to = std::min(window.to, *countLimit);
         if (window.to < window.start)
             continue;
         const std::int64_t untilSeconds = until && until->isUtc ? secondsAsIfUtc(until->wallClock) : 0;
-        const auto outcome = rule.expand(window, budget, [&](const CivilDateTime& instance) {
+        const auto visit = [&](const CivilDateTime& instance) {
             if (until && !until->isUtc) {
                 if (until->isDate ? dateOnly(instance) > dateOnly(until->wallClock) : instance > until->wallClock)
                     return false;
@@ -299,7 +296,22 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
             if (occurrence.start >= from && occurrence.start < to)
                 found.push_back(occurrence);
             return true;
-        });
+        };
+        if (rule.count() > 0 && !counting.givenUp) {
+            if (!counting.complete && (!counting.walkedTo || *counting.walkedTo < window.to)) {
+                if (!walkCount(i, window.to, budget, report))
+                    complete = false;
+                recount = true;
+            }
+            if (!counting.givenUp) {
+                auto instance = std::lower_bound(counting.instances.begin(), counting.instances.end(), fromWallClock);
+                for (; instance != counting.instances.end() && *instance <= window.to; ++instance)
+                    if (!visit(*instance))
+                        break;
+                continue;
+            }
+        }
+        const auto outcome = rule.expand(window, budget, visit);
         switch (outcome.end) {
         case RecurrenceRule::End::Exhausted:
             complete = false;
@@ -325,6 +337,8 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
             break;
         }
     }
+    if (recount)
+        computeBounds(times);
     for (const Occurrence& date : recurrenceDates_)
         if (date.start >= from && date.start < to)
             found.push_back(date);

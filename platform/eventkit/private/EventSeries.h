@@ -81,7 +81,7 @@ public:
 private:
     void expand(std::int64_t from, std::int64_t to, const TimeReader& times, IterationBudget& budget,
                 const Report& report);
-    bool countLimitsKnown(IterationBudget& budget, const Report& report);
+    bool walkCount(std::size_t rule, const CivilDateTime& to, IterationBudget& budget, const Report& report);
     Occurrence occurrenceAt(const CivilDateTime& wallClock, const TimeReader& times) const;
     void computeBounds(const TimeReader& times);
 
@@ -90,10 +90,16 @@ private:
     std::int64_t longest_ = 0;  // no occurrence lasts longer
     std::vector<Occurrence> recurrenceDates_;
     OccurrenceKeys exceptions_;
-    // Per rule: the wall clock of its last instance by COUNT, once counted.
-    std::vector<std::optional<CivilDateTime>> countLimits_;
-    std::vector<bool> uncountable_;
-    bool countsDone_ = false;
+    // A rule with COUNT is walked from DTSTART (the count starts there), and
+    // what the walk found is kept, so that the next query costs no libical.
+    struct Counting {
+        std::vector<CivilDateTime> instances;  // after DTSTART, in order
+        std::optional<CivilDateTime> walkedTo;  // instances are complete up to here
+        bool complete = false;                  // the COUNT is reached
+        bool givenUp = false;                   // too many to keep: read as endless
+    };
+    std::vector<Counting> counting_;  // per rule
+    std::optional<std::int64_t> exactLength_;  // from DTEND, for timed events
     bool startIncluded_ = true;
     std::int64_t earliestStart_;
     std::int64_t latestEnd_;

@@ -126,6 +126,12 @@ std::vector<OccurrenceCase> occurrenceCases()
          "2024-01-01 00:00:00", "2024-03-01 00:00:00",
          {"Odd start 2024-01-02 10:00:00..2024-01-02 10:00:00", "Odd start 2024-01-08 10:00:00..2024-01-08 10:00:00",
           "Odd start 2024-01-15 10:00:00..2024-01-15 10:00:00"}},
+        {"COUNT ends a rule however far the period lies", "UTC",
+         event("UID:a\r\nSUMMARY:Three\r\nDTSTART:20240101T100000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n") +
+             event("UID:b\r\nSUMMARY:Years\r\nDTSTART;VALUE=DATE:20000615\r\nRRULE:FREQ=YEARLY;COUNT=25\r\n"),
+         "2024-01-02 00:00:00", "2024-07-01 00:00:00",
+         {"Three 2024-01-02 10:00:00..2024-01-02 10:00:00", "Three 2024-01-03 10:00:00..2024-01-03 10:00:00",
+          "Years 2024-06-15 00:00:00..2024-06-15 23:59:59 all-day"}},
         {"RDATEs add occurrences, a PERIOD with its own length", "UTC",
          event("UID:a\r\nSUMMARY:Extra\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\nRDATE:20240605T100000Z\r\n"
                "RDATE;VALUE=PERIOD:20240610T100000Z/PT3H\r\n"),
@@ -178,8 +184,10 @@ TEST(EKEventStoreOccurrencesTest, RepeatingAQueryGivesTheSameOccurrences)
     store->refreshSourcesIfNecessary();
     EXPECT_EQ(listed(*store, "2024-01-01 00:00:00", "2024-02-01 00:00:00"), first);
     EXPECT_EQ(first.size(), 10u);
-    // A later start inside the same period is served from what was expanded.
+    // A later start inside the same period is served from what was expanded,
+    // a later end walks the rules on.
     EXPECT_EQ(listed(*store, "2024-01-10 00:00:00", "2024-02-01 00:00:00").size(), 3u);
+    EXPECT_EQ(listed(*store, "2024-01-10 00:00:00", "2024-03-15 00:00:00").size(), 7u);
 }
 
 TEST(EKEventStoreOccurrencesTest, AnEndlessRuleIsCutToFourYears)
