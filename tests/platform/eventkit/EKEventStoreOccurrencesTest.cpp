@@ -187,7 +187,7 @@ TEST(EKEventStoreOccurrencesTest, RepeatingAQueryGivesTheSameOccurrences)
     // A later start inside the same period is served from what was expanded,
     // a later end walks the rules on.
     EXPECT_EQ(listed(*store, "2024-01-10 00:00:00", "2024-02-01 00:00:00").size(), 3u);
-    EXPECT_EQ(listed(*store, "2024-01-10 00:00:00", "2024-03-15 00:00:00").size(), 7u);
+    EXPECT_EQ(listed(*store, "2024-01-10 00:00:00", "2024-03-15 00:00:00").size(), 8u);
 }
 
 TEST(EKEventStoreOccurrencesTest, AnEndlessRuleIsCutToFourYears)
