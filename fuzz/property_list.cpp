@@ -100,8 +100,7 @@ std::string wideXml(Recipe& recipe)
     std::size_t width = recipe.count(PropertyListFile::kMaxNodes + 10);
     const unsigned kind = recipe.byte();
     const bool dictionary = kind & 0x80;
-    if (dictionary)
-        width = cheaperBelowTheLimit(width / 2);  // a key and a value each
+    width = cheaperBelowTheLimit(dictionary ? width / 2 : width);  // a dictionary: a key and a value each
     std::string body = dictionary ? "<dict>" : "<array>";
     for (std::size_t i = 0; i < width; ++i) {
         if (dictionary)
