@@ -82,14 +82,25 @@ public:
     std::string series(const CalendarStyle& style, int number)
     {
         const std::string uid = fmt::format("{:08x}-{:04x}-dayvane-bench-{}", random_(), number, style.name);
-        // Mostly within three months of the week, some a few years around it.
-        const std::int64_t spread = chance(70) ? 90 : 900;
+        // A quarter within half a year of the week, the rest over ten years.
+        const std::int64_t spread = chance(25) ? 182 : 1826;
         std::int64_t start = kGeneratedWeek + (pick(static_cast<int>(2 * spread)) - spread) * 86400;
-        const bool allDay = chance(15);
-        const bool recurring = chance(20);
+        const bool recurring = chance(15);
+        const int ending = pick(100);  // COUNT, UNTIL, or none
+        const bool endless = recurring && ending >= 70;
+        const char* frequency = "WEEKLY";
+        if (recurring) {
+            const int kind = pick(100);
+            if (endless)
+                frequency = kind < 40 ? "YEARLY" : kind < 80 ? "WEEKLY" : kind < 95 ? "MONTHLY" : "DAILY";
+            else
+                frequency = kind < 65 ? "WEEKLY" : kind < 80 ? "DAILY" : kind < 95 ? "MONTHLY" : "YEARLY";
+        }
+        const bool yearly = std::string_view(frequency) == "YEARLY";
+        const bool allDay = yearly ? chance(80) : chance(15);
         std::int64_t length;
         if (allDay) {
-            length = (chance(80) ? 1 : 2 + pick(4)) * 86400;
+            length = (chance(80) || recurring ? 1 : 2 + pick(4)) * 86400;
         } else {
             start += (7 + pick(12)) * 3600 + pick(4) * 900;
             length = (1 + pick(8)) * 900;
@@ -113,18 +124,16 @@ public:
         master += "TRANSP:OPAQUE\r\nCLASS:PUBLIC\r\n";
         std::string overrides;
         if (recurring) {
-            const int kind = pick(10);
-            const char* frequency = chance(70) ? "WEEKLY" : chance(60) ? "DAILY" : chance(70) ? "MONTHLY" : "YEARLY";
             std::string rule = fmt::format("RRULE:FREQ={}", frequency);
             if (std::string_view(frequency) == "WEEKLY" && chance(40))
                 rule += fmt::format(";BYDAY={},{}", kDays[static_cast<std::size_t>(1 + pick(3))],
                                     kDays[static_cast<std::size_t>(4 + pick(2))]);
-            if (chance(20))
+            if (!yearly && chance(20))
                 rule += ";INTERVAL=2";
-            if (kind < 4)
-                rule += fmt::format(";COUNT={}", 5 + pick(40));
-            else if (kind < 7)
-                rule += ";UNTIL=" + stamp(start + (60 + pick(400)) * 86400, true);
+            if (ending < 35)
+                rule += fmt::format(";COUNT={}", 4 + pick(27));
+            else if (ending < 70)
+                rule += ";UNTIL=" + stamp(start + (60 + pick(670)) * 86400, true);
             master += rule + "\r\n";
             const std::int64_t step = std::string_view(frequency) == "DAILY" ? 86400 : 7 * 86400;
             if (chance(30)) {
@@ -134,8 +143,7 @@ public:
                                      : timeProperty("EXDATE", style, excluded);
                 }
             }
-            if (std::string_view(frequency) != "MONTHLY" && std::string_view(frequency) != "YEARLY" && !allDay &&
-                chance(20)) {
+            if (std::string_view(frequency) != "MONTHLY" && !yearly && !allDay && chance(20)) {
                 const std::int64_t original = start + (7 + pick(3)) * step;
                 const bool cancelled = chance(30);
                 const std::int64_t moved = original + (pick(5) - 2) * 86400 + pick(4) * 3600;

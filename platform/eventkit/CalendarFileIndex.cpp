@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -23,7 +24,8 @@ std::string uppercased(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 
@@ -34,12 +36,29 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
     });
 }
 
+// A content line kept while its component is open: a view into the file,
+// or its own unfolded copy when it was folded.
+class PendingLine {
+public:
+    PendingLine(std::string_view text, bool folded)
+    {
+        if (folded)
+            owned_ = std::make_unique<std::string>(text);
+        view_ = folded ? std::string_view(*owned_) : text;
+    }
+    std::string_view text() const { return view_; }
+
+private:
+    std::unique_ptr<std::string> owned_;
+    std::string_view view_;
+};
+
 // The properties of an open VEVENT that the bounds are made from.
 struct PendingEvent {
     EventComponent component;
     std::size_t depth = 0;  // its place on the component stack
-    std::optional<std::string> start, end, duration, recurrenceId;
-    std::vector<std::string> rules;
+    std::optional<PendingLine> start, end, duration, recurrenceId;
+    std::vector<PendingLine> rules;
 };
 
 struct PendingZone {
@@ -47,11 +66,11 @@ struct PendingZone {
     std::size_t depth = 0;
 };
 
-std::optional<RoughTime> roughTimeOfLine(const std::optional<std::string>& line)
+std::optional<RoughTime> roughTimeOfLine(const std::optional<PendingLine>& pending)
 {
-    if (!line)
+    if (!pending)
         return std::nullopt;
-    const ContentLineParts parts = splitContentLine(*line);
+    const ContentLineParts parts = splitContentLine(pending->text());
     std::optional<RoughTime> time = readRoughTime(trimmed(parts.value));
     if (time) {
         const std::optional<std::string> type = parameterValue(parts.parameters, "VALUE");
@@ -61,9 +80,16 @@ std::optional<RoughTime> roughTimeOfLine(const std::optional<std::string>& line)
     return time;
 }
 
-// UNTIL of a rule as a bound, or none for COUNT and endless rules.
-std::optional<RoughTime> ruleEnd(std::string_view rule)
+// The latest start an instance of a rule can have: its UNTIL, or for a
+// COUNT where every period holds an instance, COUNT periods on. None for an
+// endless rule and for one the scan cannot tell.
+std::optional<std::int64_t> ruleReach(std::string_view rule, const RoughTime& start)
 {
+    std::string_view frequency;
+    std::int64_t interval = 1;
+    std::int64_t count = 0;
+    bool sparse = false;  // a BY part that may leave periods empty
+    bool byDay = false;
     std::optional<RoughTime> until;
     std::size_t position = 0;
     while (position <= rule.size()) {
@@ -71,17 +97,60 @@ std::optional<RoughTime> ruleEnd(std::string_view rule)
         if (stop == std::string_view::npos)
             stop = rule.size();
         const std::string_view part = trimmed(rule.substr(position, stop - position));
-        const std::size_t equals = part.find('=');
-        if (equals != std::string_view::npos) {
-            const std::string_view key = trimmed(part.substr(0, equals));
-            if (equalsIgnoringCase(key, "COUNT"))
-                return std::nullopt;
-            if (equalsIgnoringCase(key, "UNTIL"))
-                until = readRoughTime(trimmed(part.substr(equals + 1)));
-        }
         position = stop + 1;
+        const std::size_t equals = part.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string_view key = trimmed(part.substr(0, equals));
+        const std::string_view value = trimmed(part.substr(equals + 1));
+        const auto number = [&] {
+            std::int64_t result = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9' || result > 1'000'000'000)
+                    return std::int64_t{-1};
+                result = result * 10 + (c - '0');
+            }
+            return result;
+        };
+        if (equalsIgnoringCase(key, "FREQ"))
+            frequency = value;
+        else if (equalsIgnoringCase(key, "INTERVAL"))
+            interval = number();
+        else if (equalsIgnoringCase(key, "COUNT"))
+            count = number();
+        else if (equalsIgnoringCase(key, "UNTIL"))
+            until = readRoughTime(value);
+        else if (equalsIgnoringCase(key, "BYDAY"))
+            byDay = true;
+        else if (!equalsIgnoringCase(key, "WKST"))
+            sparse = true;
     }
-    return until;
+    if (until)
+        return until->seconds + (until->isDate ? kDay : 0);
+    if (count <= 0 || interval <= 0 || count * interval > 1'000'000 || sparse)
+        return std::nullopt;
+    const CivilDateTime first = civilFromSecondsAsIfUtc(start.seconds);
+    std::int64_t period;
+    if (equalsIgnoringCase(frequency, "SECONDLY"))
+        period = 1;
+    else if (equalsIgnoringCase(frequency, "MINUTELY"))
+        period = 60;
+    else if (equalsIgnoringCase(frequency, "HOURLY"))
+        period = 3600;
+    else if (equalsIgnoringCase(frequency, "DAILY"))
+        period = kDay;
+    else if (equalsIgnoringCase(frequency, "WEEKLY"))
+        period = 7 * kDay;
+    else if (equalsIgnoringCase(frequency, "MONTHLY") && (first.day <= 28 || interval == 1))
+        period = (first.day <= 28 ? 31 : 62) * kDay;  // a 31st skips a month at most
+    else if (equalsIgnoringCase(frequency, "YEARLY") && (first.month != 2 || first.day != 29 || interval == 1))
+        period = (first.month == 2 && first.day == 29 ? 8 * 366 : 366) * kDay;
+    else
+        return std::nullopt;
+    // Only a weekly rule is sure to match in each of its periods by weekday.
+    if (byDay && period != 7 * kDay)
+        return std::nullopt;
+    return start.seconds + count * interval * period;
 }
 
 void computeBounds(PendingEvent& pending)
@@ -99,7 +168,7 @@ void computeBounds(PendingEvent& pending)
         exact = exact && end->isUtc;
     } else if (pending.duration) {
         const std::optional<std::int64_t> duration =
-            readRoughDuration(trimmed(splitContentLine(*pending.duration).value));
+            readRoughDuration(trimmed(splitContentLine(pending.duration->text()).value));
         if (!duration)
             return;
         length = *duration;
@@ -114,11 +183,11 @@ void computeBounds(PendingEvent& pending)
         return;
     }
     std::int64_t latest = kUnboundedPast;
-    for (const std::string& line : pending.rules) {
-        const std::optional<RoughTime> until = ruleEnd(trimmed(splitContentLine(line).value));
-        if (!until)
+    for (const PendingLine& line : pending.rules) {
+        const std::optional<std::int64_t> reach = ruleReach(trimmed(splitContentLine(line.text()).value), *start);
+        if (!reach)
             return;
-        latest = std::max(latest, until->seconds + (until->isDate ? kDay : 0));
+        latest = std::max(latest, *reach);
     }
     component.latestEnd = std::max(latest, start->seconds) + length + kZoneSlack;
 }
@@ -262,25 +331,26 @@ private:
     {
         if (!isOneOf(name, {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "RECURRENCE-ID"}))
             return;
-        std::string text(reader_.unfolded(line));
+        const std::string_view text = reader_.unfolded(line);
+        const bool folded = line.physicalLines > 1;
         EventComponent& component = event_->component;
         if (equalsIgnoringCase(name, "UID")) {
             component.uid = std::string(trimmed(splitContentLine(text).value));
         } else if (equalsIgnoringCase(name, "DTSTART")) {
             if (!event_->start)
-                event_->start = std::move(text);
+                event_->start.emplace(text, folded);
         } else if (equalsIgnoringCase(name, "DTEND")) {
-            event_->end = std::move(text);
+            event_->end.emplace(text, folded);
         } else if (equalsIgnoringCase(name, "DURATION")) {
-            event_->duration = std::move(text);
+            event_->duration.emplace(text, folded);
         } else if (equalsIgnoringCase(name, "RRULE")) {
             component.hasRecurrenceRule = true;
-            event_->rules.push_back(std::move(text));
+            event_->rules.emplace_back(text, folded);
         } else if (equalsIgnoringCase(name, "RDATE")) {
             component.hasRecurrenceDates = true;
         } else if (equalsIgnoringCase(name, "RECURRENCE-ID")) {
             component.hasRecurrenceId = true;
-            event_->recurrenceId = std::move(text);
+            event_->recurrenceId.emplace(text, folded);
         }
     }
 

@@ -132,6 +132,9 @@ std::vector<OccurrenceCase> occurrenceCases()
          "2024-01-02 00:00:00", "2024-07-01 00:00:00",
          {"Three 2024-01-02 10:00:00..2024-01-02 10:00:00", "Three 2024-01-03 10:00:00..2024-01-03 10:00:00",
           "Years 2024-06-15 00:00:00..2024-06-15 23:59:59 all-day"}},
+        {"COUNT on the 31st with INTERVAL skips many months", "UTC",
+         event("UID:a\r\nSUMMARY:Sparse\r\nDTSTART:20010131T100000Z\r\nRRULE:FREQ=MONTHLY;INTERVAL=5;COUNT=3\r\n"),
+         "2003-12-01 00:00:00", "2004-06-01 00:00:00", {"Sparse 2003-12-31 10:00:00..2003-12-31 10:00:00"}},
         {"RDATEs add occurrences, a PERIOD with its own length", "UTC",
          event("UID:a\r\nSUMMARY:Extra\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\nRDATE:20240605T100000Z\r\n"
                "RDATE;VALUE=PERIOD:20240610T100000Z/PT3H\r\n"),
