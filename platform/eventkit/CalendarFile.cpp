@@ -19,8 +19,9 @@ std::string describeComponent(const EventComponent& component)
 
 }  // namespace
 
-CalendarFile::CalendarFile(std::string devicePath, std::filesystem::path realPath, FileSignature signature)
-    : devicePath_(std::move(devicePath)), realPath_(std::move(realPath)), signature_(signature)
+CalendarFile::CalendarFile(std::string name, std::string devicePath, std::filesystem::path realPath,
+                           FileSignature signature)
+    : name_(std::move(name)), devicePath_(std::move(devicePath)), realPath_(std::move(realPath)), signature_(signature)
 {
 }
 

@@ -52,6 +52,17 @@ std::optional<std::string> readMetadataFile(const std::filesystem::path& path, c
     return std::string(trimmed(read.bytes));
 }
 
+std::optional<FileSignature> signatureIn(const FolderListing& listing, std::string_view name)
+{
+    const auto found = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
+                                        [](const FolderListing::Entry& entry, std::string_view wanted) {
+                                            return entry.name < wanted;
+                                        });
+    if (found == listing.entries.end() || found->name != name)
+        return std::nullopt;
+    return found->signature;
+}
+
 }  // namespace
 
 CalendarSource::CalendarSource(std::string devicePath, std::filesystem::path realPath, Kind kind)
@@ -61,8 +72,8 @@ CalendarSource::CalendarSource(std::string devicePath, std::filesystem::path rea
 
 bool CalendarSource::isCalendarFolder(const FolderListing& listing)
 {
-    return std::any_of(listing.names.begin(), listing.names.end(), [](const std::string& name) {
-        return hasCalendarExtension(name) || name == kDisplayNameFile || name == kColorFile;
+    return std::any_of(listing.entries.begin(), listing.entries.end(), [](const FolderListing::Entry& entry) {
+        return hasCalendarExtension(entry.name) || entry.name == kDisplayNameFile || entry.name == kColorFile;
     });
 }
 
@@ -74,8 +85,9 @@ std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std
         source->signature_ = signatureOf(source->realPath_);
         if (!source->signature_)
             return nullptr;
-        source->files_.push_back(
-            std::make_unique<CalendarFile>(source->devicePath_, source->realPath_, *source->signature_));
+        source->files_.push_back(std::make_unique<CalendarFile>(source->realPath_.filename().string(),
+                                                                source->devicePath_, source->realPath_,
+                                                                *source->signature_));
     } else {
         if (!listing || !isCalendarFolder(*listing))
             return nullptr;
@@ -133,28 +145,22 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
     std::vector<std::unique_ptr<CalendarFile>> files;
     std::size_t kept = 0;
     auto previous = files_.begin();
-    for (const std::string& name : listing.names) {
-        if (!hasCalendarExtension(name))
+    for (const FolderListing::Entry& entry : listing.entries) {
+        if (!hasCalendarExtension(entry.name) || !entry.signature || entry.signature->kind != FileSignature::Kind::File)
             continue;
-        const std::filesystem::path path = realPath_ / name;
-        const std::string devicePath = devicePath_ + "/" + name;
-        const std::optional<FileSignature> signature = signatureOf(path);
-        if (!signature || signature->kind != FileSignature::Kind::File)
-            continue;
-        while (previous != files_.end() && (*previous)->realPath().filename().string() < name)
+        while (previous != files_.end() && (*previous)->name() < entry.name)
             ++previous;
-        if (previous != files_.end() && (*previous)->realPath().filename().string() == name &&
-            (*previous)->signature() == *signature) {
-            files.push_back(std::move(*previous));
-            ++previous;  // moved out: never look at it again
+        if (previous != files_.end() && (*previous)->name() == entry.name && (*previous)->signature() == *entry.signature) {
+            files.push_back(std::move(*previous++));
             ++kept;
             continue;
         }
-        if (isLink(path) && !DeviceRoot::resolve(devicePath)) {
+        const std::string devicePath = devicePath_ + "/" + entry.name;
+        if (entry.isLink && !DeviceRoot::resolve(devicePath)) {
             logCalendarProblem(devicePath, "links to outside the device; passed over");
             continue;
         }
-        files.push_back(std::make_unique<CalendarFile>(devicePath, path, *signature));
+        files.push_back(std::make_unique<CalendarFile>(entry.name, devicePath, realPath_ / entry.name, *entry.signature));
     }
     if (kept != files_.size() || files.size() != files_.size())
         groupsValid_ = false;
@@ -170,15 +176,15 @@ void CalendarSource::refresh(const FileSignature& signature, const FolderListing
         }
         signature_ = signature;
         files_.clear();
-        files_.push_back(std::make_unique<CalendarFile>(devicePath_, realPath_, signature));
+        files_.push_back(std::make_unique<CalendarFile>(realPath_.filename().string(), devicePath_, realPath_, signature));
         groupsValid_ = false;
         readMetadata(position);
         return;
     }
-    if (listing)
-        syncFolderFiles(*listing);
-    if (signatureOf(realPath_ / kDisplayNameFile) != nameSignature_ ||
-        signatureOf(realPath_ / kColorFile) != colorSignature_)
+    if (!listing)
+        return;
+    syncFolderFiles(*listing);
+    if (signatureIn(*listing, kDisplayNameFile) != nameSignature_ || signatureIn(*listing, kColorFile) != colorSignature_)
         readMetadata(position);
     else
         readMetadataIfMoved(position);

@@ -72,21 +72,20 @@ struct EKEventStore::Impl {
             return;
         }
         std::vector<std::unique_ptr<CalendarSource>> kept;
-        for (const std::string& name : listing.names) {
-            const std::filesystem::path path = *folder / name;
-            const std::string entryPath = devicePathOf(name);
-            const std::optional<FileSignature> signature = signatureOf(path);
-            if (!signature)
+        for (const FolderListing::Entry& entry : listing.entries) {
+            const std::filesystem::path path = *folder / entry.name;
+            const std::string entryPath = devicePathOf(entry.name);
+            if (!entry.signature)
                 continue;
-            if (isLink(path) && !DeviceRoot::resolve(entryPath)) {
+            if (entry.isLink && !DeviceRoot::resolve(entryPath)) {
                 reportOnce(entryPath, "links to outside the device; passed over");
                 continue;
             }
             CalendarSource::Kind kind;
             FolderListing files;
-            if (signature->kind == FileSignature::Kind::File && hasCalendarExtension(name)) {
+            if (entry.signature->kind == FileSignature::Kind::File && hasCalendarExtension(entry.name)) {
                 kind = CalendarSource::Kind::File;
-            } else if (signature->kind == FileSignature::Kind::Folder) {
+            } else if (entry.signature->kind == FileSignature::Kind::Folder) {
                 kind = CalendarSource::Kind::Folder;
                 files = listFolder(path);
                 if (!files.problem.empty()) {
@@ -102,7 +101,7 @@ struct EKEventStore::Impl {
                 return source && source->devicePath() == entryPath && source->kind() == kind;
             });
             if (existing != sources.end()) {
-                (*existing)->refresh(*signature, &files, kept.size());
+                (*existing)->refresh(*entry.signature, &files, kept.size());
                 kept.push_back(std::move(*existing));
             } else if (auto source = CalendarSource::open(entryPath, path, kind, &files, kept.size())) {
                 kept.push_back(std::move(source));

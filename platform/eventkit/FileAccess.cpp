@@ -88,17 +88,27 @@ FolderListing listFolder(const std::filesystem::path& path)
     FolderListing listing;
     DIR* folder = ::opendir(path.c_str());
     if (!folder) {
-        if (errno != ENOENT)
+        if (errno != ENOENT && errno != ENOTDIR)
             listing.problem = fmt::format("cannot be read ({})", std::strerror(errno));
         return listing;
     }
+    const int descriptor = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
         if (entry->d_name[0] == '.')
             continue;
-        listing.names.emplace_back(entry->d_name);
+        FolderListing::Entry item;
+        item.name = entry->d_name;
+        struct stat status {};
+        if (::fstatat(descriptor, entry->d_name, &status, 0) == 0)
+            item.signature = signatureFromStat(status);
+        item.isLink = entry->d_type == DT_LNK ||
+                      (entry->d_type == DT_UNKNOWN && ::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISLNK(status.st_mode));
+        listing.entries.push_back(std::move(item));
     }
     ::closedir(folder);
-    std::sort(listing.names.begin(), listing.names.end());
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const FolderListing::Entry& a, const FolderListing::Entry& b) { return a.name < b.name; });
     return listing;
 }
 

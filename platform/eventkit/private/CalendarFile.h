@@ -23,8 +23,9 @@ public:
     // Beyond this a file is passed over: it is held in memory while indexed.
     static constexpr std::size_t kMaximumBytes = 64 * 1024 * 1024;
 
-    CalendarFile(std::string devicePath, std::filesystem::path realPath, FileSignature signature);
+    CalendarFile(std::string name, std::string devicePath, std::filesystem::path realPath, FileSignature signature);
 
+    const std::string& name() const { return name_; }  // in its folder
     const std::string& devicePath() const { return devicePath_; }
     const std::filesystem::path& realPath() const { return realPath_; }
     const FileSignature& signature() const { return signature_; }
@@ -58,6 +59,7 @@ private:
 
     std::shared_ptr<const EventTimeZone> zoneFor(const std::string& tzid, TimeZoneRegistry& zones);
 
+    std::string name_;
     std::string devicePath_;
     std::filesystem::path realPath_;
     FileSignature signature_;

@@ -35,9 +35,16 @@ struct FileRead {
 FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::size_t prefix = 0);
 
 struct FolderListing {
-    std::vector<std::string> names;  // sorted, without "." entries and hidden ones
+    struct Entry {
+        std::string name;
+        std::optional<FileSignature> signature;  // following links; none when it cannot be looked at
+        bool isLink = false;
+    };
+    std::vector<Entry> entries;  // sorted by name, without hidden ones
     std::string problem;
 };
+// Lists a folder and looks at each entry (relative to the open folder, so
+// that a folder of many files costs one path lookup).
 FolderListing listFolder(const std::filesystem::path& path);
 
 }  // namespace eventkit_detail

@@ -142,6 +142,8 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
     const auto untouched = device.write("Untouched.ics", eventNamed("Kept"));
     device.write("Team/a.ics", eventNamed("Team before"));
     device.write("Team/gone.ics", eventNamed("Team gone"));
+    device.write("Team/kept-1.ics", eventNamed("Team kept"));
+    device.write("Team/kept-2.ics", eventNamed("Team kept"));
     auto store = device.open();
     const auto titles = [&] {
         std::vector<std::string> result;
@@ -150,7 +152,8 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
         std::sort(result.begin(), result.end());
         return result;
     };
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "Kept", "Removed", "Team before", "Team gone"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "Kept", "Removed", "Team before", "Team gone", "Team kept",
+                                                  "Team kept"}));
 
     // The untouched file is rewritten behind the store's back with the same
     // size and time: the store has no reason to read it again.
@@ -174,7 +177,10 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
     EXPECT_EQ(calendars[0]->title(), "Added");
     EXPECT_EQ(calendars[1]->title(), "Changed");
     EXPECT_EQ(calendars[3]->title(), "Untouched");
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Added", "After, longer", "Kept", "Team after", "Team new"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Added", "After, longer", "Kept", "Team after", "Team kept",
+                                                  "Team kept", "Team new"}));
+    store->refreshSourcesIfNecessary();  // nothing changed since
+    EXPECT_EQ(titles().size(), 7u);
 }
 
 TEST(EKEventStoreCalendarsTest, RefreshFollowsTheFolderMetadata)
