@@ -7,9 +7,9 @@
 //   the same 7-day query again (what each lock-screen refresh does);
 // - LibicalParse: libical parsing every file whole, for comparison, and
 //   ReadBytes: reading them.
-// FirstWeekQuery also reports, from a child process, the peak memory of a
-// store through its first query and ten repeats (peakMiB, with the process
-// before it in baseMiB).
+// FirstWeekQuery also reports the peak memory of a fresh process that opens a
+// store and runs its first query and ten repeats (peakMiB), beside that of
+// the same process before it opened the store (baseMiB).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +23,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <libical/ical.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <eventkit/EKEventStore.h>
 #include <foundation/DeviceRoot.h>
@@ -101,36 +99,37 @@ double statusMiB(const char* field)
     return 0;
 }
 
-// Peak and starting resident memory of a store through its first query and ten repeats.
+// Run as "--store-memory FOLDER": a store over FOLDER through its first
+// query and ten repeats; prints the peak before and after, in MiB.
+int measureStoreMemory(const char* folder)
+{
+    DeviceRoot::mount(EKEventStore::kDefaultCalendarsPath, folder);
+    NSTimeZone::setLocalTimeZoneName("Europe/Berlin");
+    const double before = statusMiB("VmHWM:");
+    {
+        EKEventStore store;
+        for (int i = 0; i < 11; ++i) {
+            store.refreshSourcesIfNecessary();
+            weekQuery(store);
+        }
+    }
+    std::printf("%f %f\n", before, statusMiB("VmHWM:"));
+    return 0;
+}
+
 std::pair<double, double> storeMemory()
 {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {0, 0};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak from here
-        double result[2] = {0, statusMiB("VmRSS:")};
-        {
-            EKEventStore store;
-            for (int i = 0; i < 11; ++i) {
-                store.refreshSourcesIfNecessary();
-                weekQuery(store);
-            }
-            result[0] = statusMiB("VmHWM:");
-        }
-        if (write(pipeEnds[1], result, sizeof result) != sizeof result)
-            _exit(1);
-        _exit(0);
+    const auto folder = DeviceRoot::resolve(EKEventStore::kDefaultCalendarsPath);
+    const std::string command = fmt::format("'{}' --store-memory '{}'", fs::read_symlink("/proc/self/exe").string(),
+                                            folder->string());
+    FILE* child = popen(command.c_str(), "r");
+    double base = 0, peak = 0;
+    if (child) {
+        if (std::fscanf(child, "%lf %lf", &base, &peak) != 2)
+            base = peak = 0;
+        pclose(child);
     }
-    close(pipeEnds[1]);
-    double result[2] = {0, 0};
-    if (read(pipeEnds[0], result, sizeof result) != sizeof result)
-        result[0] = result[1] = 0;
-    close(pipeEnds[0]);
-    waitpid(child, nullptr, 0);
-    return {result[0], result[1]};
+    return {peak, base};
 }
 
 void OpenAndList(benchmark::State& state)
@@ -218,4 +217,14 @@ BENCHMARK(ReadBytes)->Apply(sizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--store-memory")
+        return measureStoreMemory(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include <eventkit/private/EventSeries.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,9 @@ constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kZoneSlack = 2 * kDay;
 // A daylight-saving change may stretch a nominal day.
 constexpr std::int64_t kDaylightSlack = 3 * 3600;
+// One rule's expansion taking longer than this passes the event over: only
+// libical's iterator (for rules in other calendars) can be this slow.
+constexpr std::chrono::milliseconds kSlowExpansion{250};
 // Instances of a COUNT kept per rule; a rule with more is read as endless.
 constexpr std::size_t kKeptCountedInstances = 10'000;
 
@@ -226,6 +230,7 @@ bool EventSeries::walkCount(std::size_t index, const CivilDateTime& to, Iteratio
     window.start = event.start.wallClock;
     window.isDate = event.start.isDate;
     window.to = to;
+    const auto started = std::chrono::steady_clock::now();
     const auto outcome = rule.expand(window, budget, [&](const CivilDateTime& instance) {
         if (instance <= event.start.wallClock)
             return true;
@@ -239,6 +244,11 @@ bool EventSeries::walkCount(std::size_t index, const CivilDateTime& to, Iteratio
         instances.push_back(instance);
         return true;
     });
+    if (std::chrono::steady_clock::now() - started > kSlowExpansion) {
+        tooSlow_ = true;
+        report("its RRULE takes too long to expand; the event is passed over");
+        return true;
+    }
     if (tooMany) {
         counting.givenUp = true;
         counting.instances.clear();
@@ -301,6 +311,11 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
             if (!counting.complete && (!counting.walkedTo || *counting.walkedTo < window.to)) {
                 if (!walkCount(i, window.to, budget, report))
                     complete = false;
+                if (tooSlow_) {
+                    cached_.clear();
+                    hasCache_ = true;
+                    return;
+                }
                 recount = true;
             }
             if (!counting.givenUp) {
@@ -311,7 +326,15 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
                 continue;
             }
         }
+        const auto started = std::chrono::steady_clock::now();
         const auto outcome = rule.expand(window, budget, visit);
+        if (std::chrono::steady_clock::now() - started > kSlowExpansion) {
+            tooSlow_ = true;
+            report("its RRULE takes too long to expand; the event is passed over");
+            cached_.clear();
+            hasCache_ = true;
+            return;
+        }
         switch (outcome.end) {
         case RecurrenceRule::End::Exhausted:
             complete = false;
@@ -329,7 +352,9 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
             break;
         case RecurrenceRule::End::Refused:
             if (!reportedRefusal_) {
-                report("libical gives no occurrences for its RRULE; only its DTSTART is listed");
+                const std::optional<std::string> why = rule.refusal();
+                report(fmt::format("its RRULE gives no occurrences{}; only its DTSTART is listed",
+                                   why ? " (" + *why + ")" : std::string()));
                 reportedRefusal_ = true;
             }
             break;
@@ -360,7 +385,7 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
 void EventSeries::occurrences(std::int64_t from, std::int64_t to, const TimeReader& times, IterationBudget& budget,
                               const Report& report, std::vector<Occurrence>& out)
 {
-    if (to <= from || latestEnd_ <= from || earliestStart_ >= to)
+    if (tooSlow_ || to <= from || latestEnd_ <= from || earliestStart_ >= to)
         return;
     if (!definition_->recurs()) {
         if (first_.start < to && first_.end > from && !exceptions_.find(first_))

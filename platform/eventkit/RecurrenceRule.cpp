@@ -5,26 +5,11 @@
 #include <libical/ical.h>
 
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/GregorianRecurrence.h>
 
 namespace eventkit_detail {
 
 namespace {
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b)
-{
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-bool has(const short* values)
-{
-    return values[0] != ICAL_RECURRENCE_ARRAY_MAX;
-}
-
-void setSingle(short* values, int value)
-{
-    values[0] = static_cast<short>(value);
-    values[1] = ICAL_RECURRENCE_ARRAY_MAX;
-}
 
 icaltimetype icalTime(const CivilDateTime& time, bool isDate)
 {
@@ -52,107 +37,59 @@ CivilDateTime civilTime(const icaltimetype& time)
     return result;
 }
 
-std::int64_t unitSeconds(icalrecurrencetype_frequency frequency)
-{
-    switch (frequency) {
-    case ICAL_SECONDLY_RECURRENCE:
-        return 1;
-    case ICAL_MINUTELY_RECURRENCE:
-        return 60;
-    case ICAL_HOURLY_RECURRENCE:
-        return 3600;
-    default:
-        return 86400;
-    }
-}
-
-CivilDateTime withTimeOf(CivilDateTime date, const CivilDateTime& time)
-{
-    date.hour = time.hour;
-    date.minute = time.minute;
-    date.second = time.second;
-    return date;
-}
-
-// A start close before `from` from which the rule gives the same instances
-// as from DTSTART (libical's own icalrecur_iterator_set_start refuses COUNT,
-// loses the phase of rules finer than a day and groups weeks from Monday).
-// It lies one whole period (of INTERVAL units) before the period holding
-// `from`, at the start of that period, so that a period's instances are
-// never cut; the parts of the rule that libical would take from DTSTART are
-// written into `rule`, since the new start no longer carries them.
-std::optional<CivilDateTime> anchorBefore(icalrecurrencetype& rule, const CivilDateTime& start,
-                                          const CivilDateTime& from)
-{
-    const std::int64_t interval = rule.interval;
-    switch (rule.freq) {
-    case ICAL_YEARLY_RECURRENCE: {
-        // Week numbers cross the year's edges; such rules walk from DTSTART.
-        if (has(rule.by_week_no) || (!has(rule.by_month) && (has(rule.by_month_day) || has(rule.by_day))))
-            return std::nullopt;
-        const std::int64_t periods = floorDivide(from.year - start.year, interval) - 1;
-        if (periods <= 0)
-            return std::nullopt;
-        if (!has(rule.by_month_day) && !has(rule.by_year_day) && !has(rule.by_day)) {
-            if (!has(rule.by_month))
-                setSingle(rule.by_month, start.month);
-            setSingle(rule.by_month_day, start.day);
-        }
-        const int year = static_cast<int>(start.year + periods * interval);
-        return withTimeOf(CivilDateTime{year, 1, 1, 0, 0, 0}, start);
-    }
-    case ICAL_MONTHLY_RECURRENCE: {
-        const std::int64_t startMonth = start.year * 12LL + start.month - 1;
-        const std::int64_t periods = floorDivide(from.year * 12LL + from.month - 1 - startMonth, interval) - 1;
-        if (periods <= 0)
-            return std::nullopt;
-        if (!has(rule.by_month_day) && !has(rule.by_day) && !has(rule.by_year_day))
-            setSingle(rule.by_month_day, start.day);
-        const std::int64_t month = startMonth + periods * interval;
-        return withTimeOf(CivilDateTime{static_cast<int>(month / 12), static_cast<int>(month % 12) + 1, 1, 0, 0, 0},
-                          start);
-    }
-    case ICAL_WEEKLY_RECURRENCE: {
-        // Whole periods after DTSTART, on DTSTART's weekday: libical groups
-        // the weeks of a rule with INTERVAL from its start the same way then
-        // (it does not always follow WKST from other weekdays).
-        const std::int64_t days =
-            daysFromCivil(from.year, from.month, from.day) - daysFromCivil(start.year, start.month, start.day);
-        const std::int64_t periods = floorDivide(days, 7 * interval) - 1;
-        if (periods <= 0)
-            return std::nullopt;
-        return addDays(start, periods * 7 * interval);
-    }
-    case ICAL_DAILY_RECURRENCE: {
-        const std::int64_t days =
-            daysFromCivil(from.year, from.month, from.day) - daysFromCivil(start.year, start.month, start.day);
-        const std::int64_t periods = floorDivide(days, interval) - 1;
-        if (periods <= 0)
-            return std::nullopt;
-        return addDays(start, periods * interval);
-    }
-    case ICAL_HOURLY_RECURRENCE:
-    case ICAL_MINUTELY_RECURRENCE:
-    case ICAL_SECONDLY_RECURRENCE: {
-        const std::int64_t step = interval * unitSeconds(rule.freq);
-        const std::int64_t periods = floorDivide(secondsAsIfUtc(from) - secondsAsIfUtc(start), step) - 1;
-        if (periods <= 0)
-            return std::nullopt;
-        return addSeconds(start, periods * step);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 struct RecurrenceRule::Impl {
+    // Gregorian rules are expanded by our own code; rules in other
+    // calendars (RSCALE) by libical, under the query's time budget.
+    std::optional<GregorianRecurrence> gregorian;
     icalrecurrencetype rule;
     std::string rscale;
     int count = 0;
     std::optional<Until> until;
 };
+
+namespace {
+
+template <std::size_t Size>
+std::vector<int> valuesOf(const short (&values)[Size])
+{
+    std::vector<int> result;
+    for (std::size_t i = 0; i < Size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        result.push_back(values[i]);
+    return result;
+}
+
+std::optional<GregorianRecurrence> gregorianOf(const icalrecurrencetype& rule)
+{
+    GregorianRecurrence result;
+    result.frequency = static_cast<GregorianRecurrence::Frequency>(rule.freq);
+    result.interval = rule.interval;
+    result.weekStart = rule.week_start == ICAL_NO_WEEKDAY ? 1 : static_cast<int>(rule.week_start) - 1;
+    result.seconds = valuesOf(rule.by_second);
+    result.minutes = valuesOf(rule.by_minute);
+    result.hours = valuesOf(rule.by_hour);
+    result.monthDays = valuesOf(rule.by_month_day);
+    result.yearDays = valuesOf(rule.by_year_day);
+    result.weekNumbers = valuesOf(rule.by_week_no);
+    result.months = valuesOf(rule.by_month);
+    result.setPositions = valuesOf(rule.by_set_pos);
+    result.skip = rule.skip == ICAL_SKIP_BACKWARD  ? GregorianRecurrence::Skip::Backward
+                  : rule.skip == ICAL_SKIP_FORWARD ? GregorianRecurrence::Skip::Forward
+                                                   : GregorianRecurrence::Skip::Omit;
+    for (int month : result.months)
+        if (month < 1 || month > 12)
+            return std::nullopt;  // a leap month: not Gregorian
+    for (int day : valuesOf(rule.by_day)) {
+        const int weekday = static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(day)));
+        if (weekday < 1 || weekday > 7)
+            return std::nullopt;
+        result.weekdays.push_back({weekday - 1, icalrecurrencetype_day_position(static_cast<short>(day))});
+    }
+    return result;
+}
+
+}  // namespace
 
 RecurrenceRule::RecurrenceRule(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
 {
@@ -196,6 +133,13 @@ std::shared_ptr<const RecurrenceRule> RecurrenceRule::make(const icalrecurrencet
         }
     }
     impl->rule.rscale = impl->rscale.empty() ? nullptr : impl->rscale.data();
+    if (impl->rscale.empty() || equalsIgnoringCase(impl->rscale, "GREGORIAN")) {
+        impl->gregorian = gregorianOf(impl->rule);
+        if (!impl->gregorian) {
+            problem = "its RRULE names a month or weekday that does not exist";
+            return nullptr;
+        }
+    }
     return std::shared_ptr<const RecurrenceRule>(new RecurrenceRule(std::move(impl)));
 }
 
@@ -209,37 +153,59 @@ const std::optional<RecurrenceRule::Until>& RecurrenceRule::until() const
     return impl_->until;
 }
 
+std::optional<std::string> RecurrenceRule::refusal() const
+{
+    if (impl_->gregorian)
+        if (const auto why = impl_->gregorian->invalidity())
+            return std::string(*why);
+    return std::nullopt;
+}
+
 RecurrenceRule::Outcome RecurrenceRule::expand(const Window& window, IterationBudget& budget,
                                                const std::function<bool(const CivilDateTime&)>& visit) const
 {
-    icalrecurrencetype rule = impl_->rule;
-    CivilDateTime first = window.start;
-    if (window.from && impl_->rscale.empty()) {
-        if (const std::optional<CivilDateTime> anchor = anchorBefore(rule, window.start, *window.from))
-            first = *anchor;
-    }
     Outcome outcome;
-    CivilDateTime last = window.to;
-    if (rule.freq < ICAL_DAILY_RECURRENCE) {
-        const std::int64_t span =
-            static_cast<std::int64_t>(kStepsPerSubDailyExpansion) * rule.interval * unitSeconds(rule.freq);
-        if (secondsAsIfUtc(last) - secondsAsIfUtc(first) > span) {
-            last = addSeconds(first, span);
-            outcome.end = End::Shortened;
-            outcome.reached = last;
+    if (const GregorianRecurrence* gregorian = impl_->gregorian ? &*impl_->gregorian : nullptr) {
+        if (gregorian->invalidity()) {
+            outcome.end = End::Refused;
+            return outcome;
         }
+        const auto result = gregorian->expand(window.start, window.isDate, window.from, window.to,
+                                              kStepsPerSubDailyExpansion, budget, visit);
+        switch (result.end) {
+        case GregorianRecurrence::End::Complete:
+            outcome.end = End::Complete;
+            break;
+        case GregorianRecurrence::End::Stopped:
+            outcome.end = End::Stopped;
+            break;
+        case GregorianRecurrence::End::Exhausted:
+            outcome.end = End::Exhausted;
+            break;
+        case GregorianRecurrence::End::Shortened:
+            outcome.end = End::Shortened;
+            outcome.reached = result.reached;
+            break;
+        }
+        return outcome;
     }
-    // libical checks UNTIL while it searches, so that a rule matching
-    // nothing stops at the end of the window.
-    rule.until = icalTime(last, window.isDate);
-    icalrecur_iterator* iterator = icalrecur_iterator_new(rule, icalTime(first, window.isDate));
+    // Another calendar: libical's iterator, which may search long inside one
+    // call, so it runs only while the query has time left for it.
+    if (budget.exhausted() || budget.overForeignTime()) {
+        outcome.end = End::Exhausted;
+        return outcome;
+    }
+    icalrecurrencetype rule = impl_->rule;
+    // libical checks UNTIL, so that it stops at the end of the window.
+    rule.until = icalTime(window.to, window.isDate);
+    icalrecur_iterator* iterator = icalrecur_iterator_new(rule, icalTime(window.start, window.isDate));
     icalerror_clear_errno();
     if (!iterator) {
         outcome.end = End::Refused;
         return outcome;
     }
     for (;;) {
-        if (!budget.take()) {
+        if (!budget.take() || budget.overTime() || budget.overForeignTime()) {
             outcome.end = End::Exhausted;
             break;
         }
@@ -247,7 +213,7 @@ RecurrenceRule::Outcome RecurrenceRule::expand(const Window& window, IterationBu
         if (icaltime_is_null_time(next))
             break;
         const CivilDateTime instance = civilTime(next);
-        if (!isValid(instance) || instance > last)
+        if (!isValid(instance) || instance > window.to)
             break;
         if (!visit(instance)) {
             outcome.end = End::Stopped;

@@ -109,6 +109,7 @@ private:
     std::int64_t cachedTo_ = 0;
     bool hasCache_ = false;
     bool reportedCut_ = false;
+    bool tooSlow_ = false;
     bool reportedRefusal_ = false;
 };
 

@@ -11,6 +11,9 @@ class IterationBudget {
 public:
     static constexpr std::size_t kStepsPerQuery = 1'000'000;
     static constexpr std::chrono::milliseconds kTimePerQuery{1500};
+    // Of which libical's iterator (rules in other calendars than the
+    // Gregorian one) may take this much: one call of it can search for a second.
+    static constexpr std::chrono::milliseconds kForeignTimePerQuery{300};
 
     IterationBudget();
 
@@ -26,10 +29,12 @@ public:
     }
     bool exhausted() const { return steps_ == 0 || overTime(); }
     bool overTime() const;
+    bool overForeignTime() const;
 
 private:
     std::size_t steps_ = kStepsPerQuery;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point foreignDeadline_;
 };
 
 }  // namespace eventkit_detail

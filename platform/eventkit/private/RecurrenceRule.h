@@ -12,13 +12,14 @@ struct icalrecurrencetype;
 
 namespace eventkit_detail {
 
-// One RRULE, expanded by libical in the wall clock of its event. COUNT and
-// UNTIL are the caller's to apply (they need the event's zone); the rule
-// only ever walks up to the wall-clock time it is given.
+// One RRULE, read by libical and expanded in the wall clock of its event:
+// Gregorian rules by GregorianRecurrence, rules in other calendars (RSCALE,
+// RFC 7529) by libical. COUNT and UNTIL are the caller's to apply (they need the
+// event's zone); the rule only ever walks up to the wall-clock time it is given.
 class RecurrenceRule {
 public:
-    // Steps a rule finer than a day may take in one expansion: libical walks
-    // such rules second by second (or minute by minute) whatever they match.
+    // Periods a rule finer than a day may take in one expansion: such a rule
+    // is walked period by period through every day it matches.
     static constexpr std::size_t kStepsPerSubDailyExpansion = 200'000;
 
     struct Until {
@@ -41,7 +42,7 @@ public:
         Stopped,    // the visitor asked to stop
         Exhausted,  // the query's budget ran out
         Shortened,  // a rule finer than a day reached its step limit before `to`
-        Refused,    // libical gives no instances for the rule at all
+        Refused,    // the rule gives no instances at all
     };
     struct Outcome {
         End end = End::Complete;
@@ -56,6 +57,8 @@ public:
 
     int count() const;  // 0 when it has no COUNT
     const std::optional<Until>& until() const;
+    // Why the rule gives no instances at all (a form RFC 5545 rules out), or none.
+    std::optional<std::string> refusal() const;
 
     // Calls `visit` with the instances (wall clock) in order, from DTSTART
     // or from near `from`, up to `to`. DTSTART itself comes only when the

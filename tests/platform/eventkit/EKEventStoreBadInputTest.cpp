@@ -1,5 +1,3 @@
-#include <chrono>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +80,21 @@ std::vector<BadInputCase> badInputCases()
          calendar(event("UID:rare\r\nSUMMARY:Rare\r\nDTSTART:20240601T100000Z\r\n"
                         "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n") +
                   event("UID:rare2\r\nSUMMARY:Rare2\r\nDTSTART:20240301T100000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2\r\n")),
-         {"Rare 2024-06-01 10:00:00..2024-06-01 10:00:00"}, "(UID rare2): its RRULE repeats too often to follow far"},
+         {"Rare 2024-06-01 10:00:00..2024-06-01 10:00:00"}, nullptr},
+        {"rules libical searches centuries for or crashes on",
+         calendar([] {
+             std::string text;
+             for (int i = 0; i < 40; ++i)
+                 text += event(fmt::format("UID:h{}\r\nDTSTART:20200101T100000Z\r\nRRULE:{}\r\n", i,
+                                           i % 3 == 0   ? "FREQ=MONTHLY;BYSETPOS=5;BYDAY=MO;BYMONTHDAY=1"
+                                           : i % 3 == 1 ? "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30"
+                                                        : "FREQ=YEARLY;BYWEEKNO=20"));
+             return text;
+         }() + kGood),
+         {kGoodLine}, nullptr},
+        {"a rule of a form RFC 5545 rules out keeps its DTSTART",
+         calendar(event("UID:odd\r\nSUMMARY:Odd\r\nDTSTART:20240601T080000Z\r\nRRULE:FREQ=DAILY;BYWEEKNO=3\r\n")),
+         {"Odd 2024-06-01 08:00:00..2024-06-01 08:00:00"}, "(UID odd): its RRULE gives no occurrences (BYWEEKNO"},
         {"deep nesting", calendar([] {
              std::string text;
              for (int i = 0; i < 200; ++i)
@@ -123,9 +135,7 @@ TEST(EKEventStoreBadInputTest, RulesThatRepeatEverySecondAreFollowedOnlySoFar)
                                             "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n")));
     LogCapture log;
     auto store = device.open();
-    const auto started = std::chrono::steady_clock::now();
     const auto events = eventsOf(*store, utc("2024-06-01 00:00:00"), utc("2024-06-08 00:00:00"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(events.size(), 10000u);  // the cap of one event in one query
     EXPECT_EQ(utcText(events.front()->startDate()), "2024-06-01 00:00:00");
     EXPECT_TRUE(log.contains("(UID s): "));

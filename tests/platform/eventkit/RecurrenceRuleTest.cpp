@@ -111,16 +111,116 @@ TEST(RecurrenceRuleTest, RefusesRulesItWillNotExpand)
     }
 }
 
-TEST(RecurrenceRuleTest, ARuleFinerThanADayStopsAtItsStepLimit)
+TEST(RecurrenceRuleTest, ARuleFinerThanADayStopsAtItsStepLimitButSkipsDaysItDoesNotMatch)
 {
-    const auto rule = ruleOf("FREQ=SECONDLY;BYMONTH=2");
     IterationBudget budget;
-    RecurrenceRule::Window window{{2024, 3, 1, 0, 0, 0}, false, CivilDateTime{2024, 3, 2, 0, 0, 0},
-                                  CivilDateTime{2024, 12, 31, 0, 0, 0}};
     std::size_t visited = 0;
-    const auto outcome = rule->expand(window, budget, [&](const CivilDateTime&) { return ++visited, true; });
+    const auto count = [&](const CivilDateTime&) { return ++visited, true; };
+    // Every second of ten days: more periods than one expansion takes.
+    RecurrenceRule::Window days{{2024, 3, 1, 0, 0, 0}, false, CivilDateTime{2024, 3, 2, 0, 0, 0},
+                                CivilDateTime{2024, 3, 12, 0, 0, 0}};
+    const auto outcome = ruleOf("FREQ=SECONDLY")->expand(days, budget, count);
     EXPECT_EQ(outcome.end, RecurrenceRule::End::Shortened);
-    EXPECT_EQ(visited, 0u);
+    EXPECT_EQ(visited, RecurrenceRule::kStepsPerSubDailyExpansion);
+    // Only February's seconds, from March on: the months between cost one step a day.
+    visited = 0;
+    RecurrenceRule::Window year{{2024, 3, 1, 0, 0, 0}, false, CivilDateTime{2024, 3, 2, 0, 0, 0},
+                                CivilDateTime{2025, 2, 1, 0, 0, 10}};
+    EXPECT_EQ(ruleOf("FREQ=SECONDLY;BYMONTH=2")->expand(year, budget, count).end, RecurrenceRule::End::Complete);
+    EXPECT_EQ(visited, 11u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<CivilDateTime> libicalInstances(const char* text, const CivilDateTime& start, const CivilDateTime& to)
+{
+    icalrecurrencetype rule = icalrecurrencetype_from_string(text);
+    icaltimetype first = icaltime_null_time();
+    first.year = start.year;
+    first.month = start.month;
+    first.day = start.day;
+    first.hour = start.hour;
+    first.minute = start.minute;
+    first.second = start.second;
+    std::vector<CivilDateTime> result;
+    icalrecur_iterator* iterator = icalrecur_iterator_new(rule, first);
+    if (!iterator)
+        return result;
+    for (int i = 0; i < 5000; ++i) {
+        const icaltimetype next = icalrecur_iterator_next(iterator);
+        if (icaltime_is_null_time(next))
+            break;
+        const CivilDateTime instance{next.year, next.month, next.day, next.hour, next.minute, next.second};
+        if (instance > to)
+            break;
+        result.push_back(instance);
+    }
+    icalrecur_iterator_free(iterator);
+    return result;
+}
+
+// Rules libical 3.0.16 expands right from DTSTART, to check our own expansion
+// against. (It is wrong or crashes on others: FREQ=YEARLY;BYWEEKNO=20 crashes
+// it, FREQ=YEARLY;BYMONTHDAY=15 gives only DTSTART's month, FREQ=WEEKLY;BYDAY=1MO
+// gives Tuesdays, FREQ=DAILY;BYMONTHDAY=-1 never gives the last day.)
+TEST(RecurrenceRuleTest, GivesWhatLibicalGivesForTheRulesLibicalGetsRight)
+{
+    const char* rules[] = {
+        "FREQ=DAILY",
+        "FREQ=DAILY;INTERVAL=3;BYDAY=MO,WE,FR",
+        "FREQ=DAILY;BYHOUR=9,17;BYMINUTE=0,30",
+        "FREQ=WEEKLY;BYDAY=MO,WE,FR",
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=SU",
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=MO",
+        "FREQ=WEEKLY;INTERVAL=3;BYDAY=SA,SU;WKST=SU",
+        "FREQ=WEEKLY;BYMONTH=12;BYDAY=FR",
+        "FREQ=MONTHLY;BYDAY=-1FR",
+        "FREQ=MONTHLY;BYDAY=1SU,-1SU;INTERVAL=2",
+        "FREQ=MONTHLY;BYDAY=-2MO",
+        "FREQ=MONTHLY;BYMONTHDAY=-3",
+        "FREQ=MONTHLY;BYMONTHDAY=1,-1",
+        "FREQ=MONTHLY;INTERVAL=18;BYMONTHDAY=10,11,12,13,14,15",
+        "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13",
+        "FREQ=MONTHLY;BYDAY=SA;BYMONTHDAY=7,8,9,10,11,12,13",
+        "FREQ=MONTHLY;BYDAY=TU,WE,TH;BYSETPOS=3",
+        "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2",
+        "FREQ=MONTHLY;BYMONTHDAY=15,30",
+        "FREQ=MONTHLY;BYDAY=MO;BYHOUR=8,18",
+        "FREQ=YEARLY;BYMONTH=6,7",
+        "FREQ=YEARLY;INTERVAL=2;BYMONTH=1,2,3",
+        "FREQ=YEARLY;INTERVAL=3;BYYEARDAY=1,100,200",
+        "FREQ=YEARLY;BYDAY=20MO",
+        "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO",
+        "FREQ=YEARLY;BYMONTH=3;BYDAY=TH",
+        "FREQ=YEARLY;BYDAY=TH;BYMONTH=6,7,8",
+        "FREQ=YEARLY;INTERVAL=4;BYMONTH=11;BYDAY=TU;BYMONTHDAY=2,3,4,5,6,7,8",
+        "FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU",
+        "FREQ=YEARLY;BYYEARDAY=-1,-306",
+        "FREQ=HOURLY;INTERVAL=3",
+        "FREQ=HOURLY;BYHOUR=9,10,11;BYMINUTE=15,45",
+        "FREQ=MINUTELY;INTERVAL=15",
+        "FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16",
+        "FREQ=SECONDLY;INTERVAL=4999",
+    };
+    const CivilDateTime starts[] = {{1997, 9, 2, 9, 0, 0}, {2001, 1, 31, 23, 30, 0}, {2004, 2, 29, 12, 0, 0}};
+    for (const char* text : rules) {
+        const auto rule = ruleOf(text);
+        if (!rule)
+            continue;
+        for (const CivilDateTime& start : starts) {
+            SCOPED_TRACE(::testing::Message() << text << " from " << start.year << "-" << start.month << "-" << start.day);
+            const bool fine = std::string_view(text).find("HOUR") != std::string_view::npos ||
+                              std::string_view(text).find("MINUTELY") != std::string_view::npos ||
+                              std::string_view(text).find("SECONDLY") != std::string_view::npos;
+            const CivilDateTime to = fine ? addDays(start, 20) : CivilDateTime{start.year + 6, 12, 31, 23, 59, 59};
+            auto expected = libicalInstances(text, start, to);
+            // libical leaves out a DTSTART that the rule does not match; so do we, here.
+            const auto ours = instances(*rule, start, false, std::nullopt, to);
+            EXPECT_TRUE(ours == expected) << ours.size() << " instead of " << expected.size();
+        }
+    }
 }
 
 }  // namespace
