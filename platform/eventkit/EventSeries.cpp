@@ -260,8 +260,13 @@ bool EventSeries::walkCount(std::size_t index, const CivilDateTime& to, Iteratio
     }
     if (outcome.end == RecurrenceRule::End::Exhausted)
         return false;
+    if (outcome.end == RecurrenceRule::End::Shortened && !reportedCut_) {
+        report(fmt::format("its RRULE repeats too often to follow far; occurrences after {}-{:02}-{:02} are left out",
+                           outcome.reached.year, outcome.reached.month, outcome.reached.day));
+        reportedCut_ = true;
+    }
     counting.instances = std::move(instances);
-    counting.walkedTo = to;
+    counting.walkedTo = outcome.end == RecurrenceRule::End::Shortened ? outcome.reached : to;
     counting.complete = counted >= rule.count() || outcome.end == RecurrenceRule::End::Refused;
     return true;
 }
