@@ -244,7 +244,7 @@ bool EventSeries::walkCount(std::size_t index, const CivilDateTime& to, Iteratio
         instances.push_back(instance);
         return true;
     });
-    if (std::chrono::steady_clock::now() - started > kSlowExpansion) {
+    if (rule.isForeign() && std::chrono::steady_clock::now() - started > kSlowExpansion) {
         tooSlow_ = true;
         report("its RRULE takes too long to expand; the event is passed over");
         return true;
@@ -333,7 +333,7 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
         }
         const auto started = std::chrono::steady_clock::now();
         const auto outcome = rule.expand(window, budget, visit);
-        if (std::chrono::steady_clock::now() - started > kSlowExpansion) {
+        if (rule.isForeign() && std::chrono::steady_clock::now() - started > kSlowExpansion) {
             tooSlow_ = true;
             report("its RRULE takes too long to expand; the event is passed over");
             cached_.clear();

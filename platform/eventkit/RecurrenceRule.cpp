@@ -153,6 +153,11 @@ const std::optional<RecurrenceRule::Until>& RecurrenceRule::until() const
     return impl_->until;
 }
 
+bool RecurrenceRule::isForeign() const
+{
+    return !impl_->gregorian;
+}
+
 std::optional<std::string> RecurrenceRule::refusal() const
 {
     if (impl_->gregorian)
@@ -205,7 +210,7 @@ RecurrenceRule::Outcome RecurrenceRule::expand(const Window& window, IterationBu
         return outcome;
     }
     for (;;) {
-        if (!budget.take() || budget.overTime() || budget.overForeignTime()) {
+        if (!budget.take() || budget.overForeignTime()) {
             outcome.end = End::Exhausted;
             break;
         }

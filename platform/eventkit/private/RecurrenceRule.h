@@ -57,6 +57,8 @@ public:
 
     int count() const;  // 0 when it has no COUNT
     const std::optional<Until>& until() const;
+    // Whether libical expands it (a calendar other than the Gregorian one).
+    bool isForeign() const;
     // Why the rule gives no instances at all (a form RFC 5545 rules out), or none.
     std::optional<std::string> refusal() const;
 
