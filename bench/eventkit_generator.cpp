@@ -39,19 +39,19 @@ const std::array<CalendarStyle, 4> kStyles = {{
     {"Personal", "#CC73E1", "", nullptr},
 }};
 
-const std::array<const char*, 24> kWords = {
-    "Team", "Review", "Lunch", "Dentist", "Call", "Planning", "Football", "Yoga", "Dinner", "Budget", "Sync", "Demo",
-    "Piano", "School", "Parents", "Flight", "Doctor", "Release", "Retro", "Swim", "Coffee", "Interview", "Garden",
-    "Concert"};
+const std::array<const char*, 24> kWords = {"Team",     "Review", "Lunch",   "Dentist",   "Call",   "Planning",
+                                            "Football", "Yoga",   "Dinner",  "Budget",    "Sync",   "Demo",
+                                            "Piano",    "School", "Parents", "Flight",    "Doctor", "Release",
+                                            "Retro",    "Swim",   "Coffee",  "Interview", "Garden", "Concert"};
 const std::array<const char*, 8> kPlaces = {
-    "Room 4.12", "Main Street 5, Springfield", "Sports hall", "Café Central", "Online", "Town hall",
-    "Dr. Miller\\, 2nd floor", "Airport Terminal 2"};
+    "Room 4.12", "Main Street 5, Springfield", "Sports hall",       "Café Central", "Online",
+    "Town hall", "Dr. Miller\\, 2nd floor",    "Airport Terminal 2"};
 const std::array<const char*, 7> kDays = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
 std::string stamp(std::int64_t seconds, bool utc)
 {
     const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm fields {};
+    std::tm fields{};
     gmtime_r(&time, &fields);
     return fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}{}", fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
                        fields.tm_hour, fields.tm_min, fields.tm_sec, utc ? "Z" : "");
@@ -64,7 +64,7 @@ std::string date(std::int64_t seconds)
 
 class Writer {
 public:
-    explicit Writer(std::uint32_t seed) : random_(seed) {}
+    explicit Writer(std::uint32_t seed) : random_(seed) { }
 
     int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -108,11 +108,12 @@ public:
         std::string common = fmt::format("UID:{}\r\nDTSTAMP:20260101T120000Z\r\nCREATED:20251201T080000Z\r\n"
                                          "LAST-MODIFIED:20260101T120000Z\r\nSEQUENCE:{}\r\n",
                                          uid, pick(3));
-        const std::string summary =
-            fmt::format("SUMMARY:{} {}\r\n", kWords[static_cast<std::size_t>(pick(24))], kWords[static_cast<std::size_t>(pick(24))]);
+        const std::string summary = fmt::format("SUMMARY:{} {}\r\n", kWords[static_cast<std::size_t>(pick(24))],
+                                                kWords[static_cast<std::size_t>(pick(24))]);
         std::string master = "BEGIN:VEVENT\r\n" + common + summary;
         if (allDay) {
-            master += fmt::format("DTSTART;VALUE=DATE:{}\r\nDTEND;VALUE=DATE:{}\r\n", date(start), date(start + length));
+            master +=
+                fmt::format("DTSTART;VALUE=DATE:{}\r\nDTEND;VALUE=DATE:{}\r\n", date(start), date(start + length));
         } else {
             master += timeProperty("DTSTART", style, start) + timeProperty("DTEND", style, start + length);
         }
@@ -148,8 +149,8 @@ public:
                 const bool cancelled = chance(30);
                 const std::int64_t moved = original + (pick(5) - 2) * 86400 + pick(4) * 3600;
                 overrides += "BEGIN:VEVENT\r\n" + common + summary + timeProperty("RECURRENCE-ID", style, original) +
-                             timeProperty("DTSTART", style, moved) + timeProperty("DTEND", style, moved + length) +
-                             (cancelled ? "STATUS:CANCELLED\r\n" : "") + "END:VEVENT\r\n";
+                    timeProperty("DTSTART", style, moved) + timeProperty("DTEND", style, moved + length) +
+                    (cancelled ? "STATUS:CANCELLED\r\n" : "") + "END:VEVENT\r\n";
             }
         }
         if (chance(30))
@@ -195,7 +196,8 @@ std::uintmax_t GeneratedCalendars::write(const std::filesystem::path& folder) co
             std::ofstream(calendar / "displayname", std::ios::binary) << style.name << "\n";
             std::ofstream(calendar / "color", std::ios::binary) << style.color << "\n";
             for (std::size_t i = 0; i < count; ++i) {
-                const std::string text = header(style) + writer.series(style, static_cast<int>(i)) + "END:VCALENDAR\r\n";
+                const std::string text =
+                    header(style) + writer.series(style, static_cast<int>(i)) + "END:VCALENDAR\r\n";
                 std::ofstream(calendar / fmt::format("item-{:06}.ics", i), std::ios::binary) << text;
                 bytes += text.size();
             }

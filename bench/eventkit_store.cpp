@@ -120,8 +120,8 @@ int measureStoreMemory(const char* folder)
 std::pair<double, double> storeMemory()
 {
     const auto folder = DeviceRoot::resolve(EKEventStore::kDefaultCalendarsPath);
-    const std::string command = fmt::format("'{}' --store-memory '{}'", fs::read_symlink("/proc/self/exe").string(),
-                                            folder->string());
+    const std::string command =
+        fmt::format("'{}' --store-memory '{}'", fs::read_symlink("/proc/self/exe").string(), folder->string());
     FILE* child = popen(command.c_str(), "r");
     double base = 0, peak = 0;
     if (child) {

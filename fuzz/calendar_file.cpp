@@ -26,9 +26,11 @@ bool isValidUtf8(const std::string& text)
 {
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4                ? 4
-                                                                                  : 0;
+        const std::size_t length = lead < 0x80 ? 1
+            : lead >= 0xC2 && lead <= 0xDF     ? 2
+            : lead >= 0xE0 && lead <= 0xEF     ? 3
+            : lead >= 0xF0 && lead <= 0xF4     ? 4
+                                               : 0;
         if (length == 0 || i + length > text.size())
             return false;
         for (std::size_t k = 1; k < length; ++k)
@@ -63,7 +65,8 @@ void query(EKEventStore& store, NSDate start, NSDate end)
         if (event->endDate() < event->startDate())
             fail("an event ending before it starts", event->title());
         if (!(event->startDate() < predicate.endDate) || !(event->endDate() > predicate.startDate))
-            fail("an event outside the period", event->startDate().description() + " " + event->endDate().description());
+            fail("an event outside the period",
+                 event->startDate().description() + " " + event->endDate().description());
         if (event->startDate() < previous)
             fail("events out of order", event->startDate().description());
         previous = event->startDate();
@@ -74,7 +77,7 @@ void query(EKEventStore& store, NSDate start, NSDate end)
 
 NSDate utc(int year, int month, int day)
 {
-    std::tm fields {};
+    std::tm fields{};
     fields.tm_year = year - 1900;
     fields.tm_mon = month - 1;
     fields.tm_mday = day;

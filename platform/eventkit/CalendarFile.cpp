@@ -72,7 +72,8 @@ std::shared_ptr<const EventTimeZone> CalendarFile::zoneFor(const std::string& tz
     if (!zone)
         zone = zones.databaseZone(tzid);
     if (!zone)
-        log(fmt::format("the time zone \"{}\" is unknown; its times are read in the device's zone", tzid.substr(0, 200)));
+        log(fmt::format("the time zone \"{}\" is unknown; its times are read in the device's zone",
+                        tzid.substr(0, 200)));
     zones_.emplace(tzid, zone);
     return zone;
 }

@@ -31,9 +31,8 @@ std::string uppercased(std::string_view text)
 
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
 {
-    return std::any_of(names.begin(), names.end(), [&](std::string_view candidate) {
-        return equalsIgnoringCase(name, candidate);
-    });
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view candidate) { return equalsIgnoringCase(name, candidate); });
 }
 
 // A content line kept while its component is open: a view into the file,
@@ -201,9 +200,7 @@ std::string describe(const EventComponent& component)
 
 class Scanner {
 public:
-    Scanner(std::string_view bytes, CalendarFileIndex::Extent extent) : reader_(bytes), extent_(extent)
-    {
-    }
+    Scanner(std::string_view bytes, CalendarFileIndex::Extent extent) : reader_(bytes), extent_(extent) { }
 
     CalendarFileIndex run()
     {
@@ -231,10 +228,7 @@ private:
         return uppercased(trimmed(splitContentLine(reader_.unfolded(line)).value));
     }
 
-    bool topLevel() const
-    {
-        return stack_.empty() || (stack_.size() == 1 && stack_.front() == "VCALENDAR");
-    }
+    bool topLevel() const { return stack_.empty() || (stack_.size() == 1 && stack_.front() == "VCALENDAR"); }
 
     void dropEvent(std::string_view why)
     {

@@ -54,10 +54,9 @@ std::optional<std::string> readMetadataFile(const std::filesystem::path& path, c
 
 std::optional<FileSignature> signatureIn(const FolderListing& listing, std::string_view name)
 {
-    const auto found = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
-                                        [](const FolderListing::Entry& entry, std::string_view wanted) {
-                                            return entry.name < wanted;
-                                        });
+    const auto found = std::lower_bound(
+        listing.entries.begin(), listing.entries.end(), name,
+        [](const FolderListing::Entry& entry, std::string_view wanted) { return entry.name < wanted; });
     if (found == listing.entries.end() || found->name != name)
         return std::nullopt;
     return found->signature;
@@ -77,17 +76,16 @@ bool CalendarSource::isCalendarFolder(const FolderListing& listing)
     });
 }
 
-std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std::filesystem::path realPath,
-                                                     Kind kind, const FolderListing* listing, std::size_t position)
+std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std::filesystem::path realPath, Kind kind,
+                                                     const FolderListing* listing, std::size_t position)
 {
     std::unique_ptr<CalendarSource> source(new CalendarSource(std::move(devicePath), std::move(realPath), kind));
     if (kind == Kind::File) {
         source->signature_ = signatureOf(source->realPath_);
         if (!source->signature_)
             return nullptr;
-        source->files_.push_back(std::make_unique<CalendarFile>(source->realPath_.filename().string(),
-                                                                source->devicePath_, source->realPath_,
-                                                                *source->signature_));
+        source->files_.push_back(std::make_unique<CalendarFile>(
+            source->realPath_.filename().string(), source->devicePath_, source->realPath_, *source->signature_));
     } else {
         if (!listing || !isCalendarFolder(*listing))
             return nullptr;
@@ -106,7 +104,8 @@ void CalendarSource::readMetadata(std::size_t position)
         title = withoutExtension(name);
         FileRead read = readFile(realPath_, CalendarFile::kMaximumBytes, kHeaderBytes);
         if (read.ok()) {
-            const CalendarHeader header = CalendarFileIndex::scan(read.bytes, CalendarFileIndex::Extent::HeaderOnly).header;
+            const CalendarHeader header =
+                CalendarFileIndex::scan(read.bytes, CalendarFileIndex::Extent::HeaderOnly).header;
             if (header.name)
                 title = header.name->empty() ? std::nullopt : std::optional<std::string>(*header.name);
             if (header.color)
@@ -125,18 +124,21 @@ void CalendarSource::readMetadata(std::size_t position)
         if (const std::optional<std::string> text = readMetadataFile(colorPath, devicePath_)) {
             color = colorFromCalendarText(*text, ColorNames::NotAllowed);
             if (!color && !text->empty())
-                logCalendarProblem(devicePath_, fmt::format("its color \"{}\" is no #RRGGBB colour", text->substr(0, 40)));
+                logCalendarProblem(devicePath_,
+                                   fmt::format("its color \"{}\" is no #RRGGBB colour", text->substr(0, 40)));
         }
     }
     if (title)
         title = sanitizedText(*title);
-    const bool changed = !calendar_ || title != title_ || !sameColor(color, ownColor_) || (!color && position != position_);
+    const bool changed =
+        !calendar_ || title != title_ || !sameColor(color, ownColor_) || (!color && position != position_);
     title_ = std::move(title);
     ownColor_ = std::move(color);
     position_ = position;
     if (changed) {
-        calendar_ = std::make_shared<EKCalendar>(title_, kind_ == Kind::File ? EKCalendarTypeLocal : EKCalendarTypeCalDAV,
-                                                 ownColor_ ? ownColor_ : paletteColor(position_), devicePath_);
+        calendar_ =
+            std::make_shared<EKCalendar>(title_, kind_ == Kind::File ? EKCalendarTypeLocal : EKCalendarTypeCalDAV,
+                                         ownColor_ ? ownColor_ : paletteColor(position_), devicePath_);
     }
 }
 
@@ -150,7 +152,8 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
             continue;
         while (previous != files_.end() && (*previous)->name() < entry.name)
             ++previous;
-        if (previous != files_.end() && (*previous)->name() == entry.name && (*previous)->signature() == *entry.signature) {
+        if (previous != files_.end() && (*previous)->name() == entry.name &&
+            (*previous)->signature() == *entry.signature) {
             files.push_back(std::move(*previous++));
             ++kept;
             continue;
@@ -160,7 +163,8 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
             logCalendarProblem(devicePath, "links to outside the device; passed over");
             continue;
         }
-        files.push_back(std::make_unique<CalendarFile>(entry.name, devicePath, realPath_ / entry.name, *entry.signature));
+        files.push_back(
+            std::make_unique<CalendarFile>(entry.name, devicePath, realPath_ / entry.name, *entry.signature));
     }
     if (kept != files_.size() || files.size() != files_.size())
         groupsValid_ = false;
@@ -176,7 +180,8 @@ void CalendarSource::refresh(const FileSignature& signature, const FolderListing
         }
         signature_ = signature;
         files_.clear();
-        files_.push_back(std::make_unique<CalendarFile>(realPath_.filename().string(), devicePath_, realPath_, signature));
+        files_.push_back(
+            std::make_unique<CalendarFile>(realPath_.filename().string(), devicePath_, realPath_, signature));
         groupsValid_ = false;
         readMetadata(position);
         return;
@@ -184,7 +189,8 @@ void CalendarSource::refresh(const FileSignature& signature, const FolderListing
     if (!listing)
         return;
     syncFolderFiles(*listing);
-    if (signatureIn(*listing, kDisplayNameFile) != nameSignature_ || signatureIn(*listing, kColorFile) != colorSignature_)
+    if (signatureIn(*listing, kDisplayNameFile) != nameSignature_ ||
+        signatureIn(*listing, kColorFile) != colorSignature_)
         readMetadata(position);
     else
         readMetadataIfMoved(position);
@@ -287,22 +293,21 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         overrides.erase(recurring, overrides.end());
     }
     // The override with the highest SEQUENCE wins; among equals, the last one.
-    std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
-        return a.definition->sequence < b.definition->sequence;
-    });
+    std::stable_sort(overrides.begin(), overrides.end(),
+                     [](const Member& a, const Member& b) { return a.definition->sequence < b.definition->sequence; });
     OccurrenceKeys overridden;
     std::vector<Occurrence> replaced(overrides.size());
     for (std::size_t i = 0; i < overrides.size(); ++i) {
         const EventTime& id = *overrides[i].definition->recurrenceId;
         overridden.add(id, query.times, i);
-        replaced[i] = Occurrence{query.times.seconds(id), 0, id.isDate ? dateOnly(id.wallClock) : id.wallClock, id.isDate};
+        replaced[i] =
+            Occurrence{query.times.seconds(id), 0, id.isDate ? dateOnly(id.wallClock) : id.wallClock, id.isDate};
     }
 
     const auto emit = [&](const EventDefinition& event, const Occurrence& occurrence, const std::string& title) {
-        out.push_back(std::make_shared<EKEvent>(title, event.location,
-                                                NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.start)),
-                                                NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.end)),
-                                                occurrence.isDate, calendar_));
+        out.push_back(std::make_shared<EKEvent>(
+            title, event.location, NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.start)),
+            NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.end)), occurrence.isDate, calendar_));
     };
 
     std::vector<Occurrence> occurrences;

@@ -18,9 +18,8 @@ constexpr std::size_t kMaximumZoneRules = 1000;
 
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
 {
-    return std::any_of(names.begin(), names.end(), [&](std::string_view candidate) {
-        return equalsIgnoringCase(name, candidate);
-    });
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view candidate) { return equalsIgnoringCase(name, candidate); });
 }
 
 std::optional<int> integerValue(std::string_view text)
@@ -41,7 +40,8 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     std::size_t position = 0;
     for (;;) {
         const std::size_t stop = text.find(separator, position);
-        parts.push_back(text.substr(position, stop == std::string_view::npos ? std::string_view::npos : stop - position));
+        parts.push_back(
+            text.substr(position, stop == std::string_view::npos ? std::string_view::npos : stop - position));
         if (stop == std::string_view::npos)
             return parts;
         position = stop + 1;
@@ -156,8 +156,10 @@ std::optional<std::string> reducedEventText(std::string_view component, std::str
             --depth;
             continue;
         }
-        if (depth != 1 || !isOneOf(name, {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE",
-                                           "RECURRENCE-ID", "SUMMARY", "LOCATION", "STATUS", "SEQUENCE"}))
+        if (depth != 1 ||
+            !isOneOf(name,
+                     {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID", "SUMMARY",
+                      "LOCATION", "STATUS", "SEQUENCE"}))
             continue;
         const std::string_view unfolded = reader.unfolded(line);
         if (!checkLine(name, unfolded, problem))
@@ -203,15 +205,16 @@ std::optional<std::string> reducedTimeZoneText(std::string_view component, std::
             continue;
         }
         const bool keep = (depth == 1 && equalsIgnoringCase(name, "TZID")) ||
-                          (depth == 2 && inRule &&
-                           isOneOf(name, {"DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE", "TZNAME"}));
+            (depth == 2 && inRule &&
+             isOneOf(name, {"DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE", "TZNAME"}));
         if (!keep)
             continue;
         const std::string_view unfolded = reader.unfolded(line);
         if (!checkLine(name, unfolded, problem))
             return std::nullopt;
         if (equalsIgnoringCase(name, "RRULE") && !isPlainYearlyRule(splitContentLine(unfolded).value)) {
-            problem = fmt::format("its rule \"{}\" is not a plain yearly rule", splitContentLine(unfolded).value.substr(0, 80));
+            problem = fmt::format("its rule \"{}\" is not a plain yearly rule",
+                                  splitContentLine(unfolded).value.substr(0, 80));
             return std::nullopt;
         }
         text.append(unfolded);

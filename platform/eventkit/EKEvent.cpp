@@ -1,7 +1,7 @@
 #include <eventkit/EKEvent.h>
 
-EKEvent::EKEvent(std::string title, std::optional<std::string> location, NSDate startDate, NSDate endDate,
-                 bool allDay, std::shared_ptr<EKCalendar> calendar)
+EKEvent::EKEvent(std::string title, std::optional<std::string> location, NSDate startDate, NSDate endDate, bool allDay,
+                 std::shared_ptr<EKCalendar> calendar)
     : title_(std::move(title)),
       location_(std::move(location)),
       startDate_(startDate),

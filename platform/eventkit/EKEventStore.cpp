@@ -137,8 +137,8 @@ void EKEventStore::refreshSourcesIfNecessary()
     impl_->synchronize();
 }
 
-EKPredicate EKEventStore::predicateForEventsWithStartDate(NSDate startDate, NSDate endDate,
-                                                          const std::vector<std::shared_ptr<EKCalendar>>& calendars) const
+EKPredicate EKEventStore::predicateForEventsWithStartDate(
+    NSDate startDate, NSDate endDate, const std::vector<std::shared_ptr<EKCalendar>>& calendars) const
 {
     // As the platform does: a query spans at most four years, so that an
     // endless rule ends.
@@ -164,10 +164,10 @@ void EKEventStore::enumerateEventsMatchingPredicate(const EKPredicate& predicate
     std::vector<std::shared_ptr<EKEvent>> events;
     if (query.to > query.from) {
         for (const auto& source : impl_->sources) {
-            const bool wanted = std::any_of(predicate.calendars.begin(), predicate.calendars.end(),
-                                            [&](const auto& calendar) {
-                                                return calendar && calendar->sourcePath() == source->devicePath();
-                                            });
+            const bool wanted =
+                std::any_of(predicate.calendars.begin(), predicate.calendars.end(), [&](const auto& calendar) {
+                    return calendar && calendar->sourcePath() == source->devicePath();
+                });
             if (wanted)
                 source->collect(query, events);
         }

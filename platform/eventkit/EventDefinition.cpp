@@ -18,7 +18,7 @@ constexpr long long kMaximumCount = 1'000'000'000;
 
 class ComponentHolder {
 public:
-    explicit ComponentHolder(icalcomponent* component) : component_(component) {}
+    explicit ComponentHolder(icalcomponent* component) : component_(component) { }
     ~ComponentHolder()
     {
         if (component_)

@@ -141,8 +141,10 @@ EventSeries::EventSeries(std::shared_ptr<const EventDefinition> definition, cons
             if (date.end)
                 occurrence.end = std::max(times.seconds(*date.end), occurrence.start);
             else if (date.duration)
-                occurrence.end = std::max(occurrence.start, times.secondsOfWallClock(date.start, addDays(date.start.wallClock, date.duration->days)) +
-                                                                date.duration->seconds);
+                occurrence.end =
+                    std::max(occurrence.start,
+                             times.secondsOfWallClock(date.start, addDays(date.start.wallClock, date.duration->days)) +
+                                 date.duration->seconds);
             else
                 occurrence.end = endOf(event, occurrence, times);
         }
@@ -350,8 +352,9 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
             break;
         case RecurrenceRule::End::Shortened:
             if (!reportedCut_) {
-                report(fmt::format("its RRULE repeats too often to follow far; occurrences after {}-{:02}-{:02} are left out",
-                                   outcome.reached.year, outcome.reached.month, outcome.reached.day));
+                report(fmt::format(
+                    "its RRULE repeats too often to follow far; occurrences after {}-{:02}-{:02} are left out",
+                    outcome.reached.year, outcome.reached.month, outcome.reached.day));
                 reportedCut_ = true;
             }
             break;
@@ -378,9 +381,10 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
                             [](const Occurrence& a, const Occurrence& b) { return a.start == b.start; }),
                 found.end());
     if (!exceptions_.empty())
-        found.erase(std::remove_if(found.begin(), found.end(),
-                                   [&](const Occurrence& occurrence) { return exceptions_.find(occurrence).has_value(); }),
-                    found.end());
+        found.erase(
+            std::remove_if(found.begin(), found.end(),
+                           [&](const Occurrence& occurrence) { return exceptions_.find(occurrence).has_value(); }),
+            found.end());
     cached_ = std::move(found);
     cachedFrom_ = from;
     cachedTo_ = to;
@@ -400,8 +404,9 @@ void EventSeries::occurrences(std::int64_t from, std::int64_t to, const TimeRead
     const std::int64_t needFrom = from - longest_;
     if (!hasCache_ || needFrom < cachedFrom_ || to > cachedTo_)
         expand(needFrom, to, times, budget, report);
-    auto position = std::lower_bound(cached_.begin(), cached_.end(), needFrom,
-                                     [](const Occurrence& occurrence, std::int64_t start) { return occurrence.start < start; });
+    auto position =
+        std::lower_bound(cached_.begin(), cached_.end(), needFrom,
+                         [](const Occurrence& occurrence, std::int64_t start) { return occurrence.start < start; });
     std::size_t listed = 0;
     for (; position != cached_.end() && position->start < to; ++position) {
         if (position->end <= from)

@@ -24,7 +24,8 @@ struct Day {
 Day dayOf(std::int64_t number)
 {
     const CivilDateTime civil = civilFromSecondsAsIfUtc(number * kDay);
-    return Day{number, civil.year, civil.month, civil.day, static_cast<int>(number + 4 - floorDivide(number + 4, 7) * 7)};
+    return Day{number, civil.year, civil.month, civil.day,
+               static_cast<int>(number + 4 - floorDivide(number + 4, 7) * 7)};
 }
 
 std::int64_t dayNumber(int year, int month, int day)
@@ -69,12 +70,16 @@ std::vector<int> sortedOr(const std::vector<int>& values, int fallback)
 class Expansion {
 public:
     Expansion(const GregorianRecurrence& rule, const CivilDateTime& start, bool isDate)
-        : rule_(rule), start_(start), isDate_(isDate), monthDays_(rule.monthDays), months_(rule.months),
+        : rule_(rule),
+          start_(start),
+          isDate_(isDate),
+          monthDays_(rule.monthDays),
+          months_(rule.months),
           weekdays_(rule.weekdays)
     {
         using Frequency = GregorianRecurrence::Frequency;
-        const bool dayParts = !rule.weekNumbers.empty() || !rule.yearDays.empty() || !rule.monthDays.empty() ||
-                              !rule.weekdays.empty();
+        const bool dayParts =
+            !rule.weekNumbers.empty() || !rule.yearDays.empty() || !rule.monthDays.empty() || !rule.weekdays.empty();
         if (rule.frequency == Frequency::Yearly && !dayParts) {
             if (months_.empty())
                 months_ = {start.month};
@@ -126,7 +131,7 @@ public:
             const int nthFromEnd = -((length - index) / 7 + 1);
             const bool matched = std::any_of(weekdays_.begin(), weekdays_.end(), [&](const auto& weekday) {
                 return weekday.weekday == day.weekday &&
-                       (weekday.ordinal == 0 || weekday.ordinal == nth || weekday.ordinal == nthFromEnd);
+                    (weekday.ordinal == 0 || weekday.ordinal == nth || weekday.ordinal == nthFromEnd);
             });
             if (!matched)
                 return false;
@@ -152,8 +157,8 @@ public:
     {
         using Frequency = GregorianRecurrence::Frequency;
         return rule_.skip != GregorianRecurrence::Skip::Omit &&
-               (rule_.frequency == Frequency::Yearly || rule_.frequency == Frequency::Monthly) &&
-               weekdays_.empty() && rule_.yearDays.empty() && rule_.weekNumbers.empty() && !monthDays_.empty();
+            (rule_.frequency == Frequency::Yearly || rule_.frequency == Frequency::Monthly) && weekdays_.empty() &&
+            rule_.yearDays.empty() && rule_.weekNumbers.empty() && !monthDays_.empty();
     }
 
     // The days of one month that the rule's days of the month give, with
@@ -205,8 +210,8 @@ std::optional<const char*> GregorianRecurrence::invalidity() const
 {
     if (!weekNumbers.empty() && frequency != Frequency::Yearly)
         return "BYWEEKNO belongs to yearly rules only";
-    if (!yearDays.empty() && (frequency == Frequency::Daily || frequency == Frequency::Weekly ||
-                              frequency == Frequency::Monthly))
+    if (!yearDays.empty() &&
+        (frequency == Frequency::Daily || frequency == Frequency::Weekly || frequency == Frequency::Monthly))
         return "BYYEARDAY does not go with a daily, weekly or monthly rule";
     if (!monthDays.empty() && frequency == Frequency::Weekly)
         return "BYMONTHDAY does not go with a weekly rule";
@@ -352,7 +357,8 @@ GregorianRecurrence::Outcome GregorianRecurrence::expand(const CivilDateTime& st
     const std::int64_t step = unit * interval;
     const std::int64_t origin = secondsAsIfUtc(start);
     const std::int64_t end = secondsAsIfUtc(to);
-    std::int64_t period = first > start ? std::max<std::int64_t>(0, floorDivide(secondsAsIfUtc(first) - origin, step)) : 0;
+    std::int64_t period =
+        first > start ? std::max<std::int64_t>(0, floorDivide(secondsAsIfUtc(first) - origin, step)) : 0;
     std::size_t steps = 0;
     std::int64_t lastFoundSeconds = origin + period * step;
     while (true) {

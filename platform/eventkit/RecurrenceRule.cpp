@@ -51,8 +51,7 @@ struct RecurrenceRule::Impl {
 
 namespace {
 
-template <std::size_t Size>
-std::vector<int> valuesOf(const short (&values)[Size])
+template <std::size_t Size> std::vector<int> valuesOf(const short (&values)[Size])
 {
     std::vector<int> result;
     for (std::size_t i = 0; i < Size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
@@ -74,9 +73,9 @@ std::optional<GregorianRecurrence> gregorianOf(const icalrecurrencetype& rule)
     result.weekNumbers = valuesOf(rule.by_week_no);
     result.months = valuesOf(rule.by_month);
     result.setPositions = valuesOf(rule.by_set_pos);
-    result.skip = rule.skip == ICAL_SKIP_BACKWARD  ? GregorianRecurrence::Skip::Backward
-                  : rule.skip == ICAL_SKIP_FORWARD ? GregorianRecurrence::Skip::Forward
-                                                   : GregorianRecurrence::Skip::Omit;
+    result.skip = rule.skip == ICAL_SKIP_BACKWARD ? GregorianRecurrence::Skip::Backward
+        : rule.skip == ICAL_SKIP_FORWARD          ? GregorianRecurrence::Skip::Forward
+                                                  : GregorianRecurrence::Skip::Omit;
     for (int month : result.months)
         if (month < 1 || month > 12)
             return std::nullopt;  // a leap month: not Gregorian
@@ -127,7 +126,8 @@ std::shared_ptr<const RecurrenceRule> RecurrenceRule::make(const icalrecurrencet
     // The rule from the property points into it; keep a copy of our own.
     if (rule.rscale) {
         impl->rscale = rule.rscale;
-        if (!impl->rscale.empty() && !equalsIgnoringCase(impl->rscale, "GREGORIAN") && !icalrecurrencetype_rscale_is_supported()) {
+        if (!impl->rscale.empty() && !equalsIgnoringCase(impl->rscale, "GREGORIAN") &&
+            !icalrecurrencetype_rscale_is_supported()) {
             problem = "its RRULE uses a calendar libical does not know";
             return nullptr;
         }

@@ -66,13 +66,14 @@ private:
     void readMetadataIfMoved(std::size_t position);
     void syncFolderFiles(const FolderListing& listing);
     void buildGroups();
-    void collectGroup(const std::vector<EventRef>& group, EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out);
+    void collectGroup(const std::vector<EventRef>& group, EventQuery& query,
+                      std::vector<std::shared_ptr<EKEvent>>& out);
 
     std::string devicePath_;
     std::filesystem::path realPath_;
     Kind kind_;
     std::shared_ptr<EKCalendar> calendar_;
-    std::optional<FileSignature> signature_;  // of the file, for a local calendar
+    std::optional<FileSignature> signature_;                       // of the file, for a local calendar
     std::optional<FileSignature> nameSignature_, colorSignature_;  // of a folder's displayname and color
     std::optional<std::string> title_;
     CGColorRef ownColor_;  // none: the palette's, by position

@@ -32,7 +32,7 @@ struct EventDuration {
 
 struct RecurrenceDate {
     EventTime start;
-    std::optional<EventTime> end;  // RDATE;VALUE=PERIOD with an end
+    std::optional<EventTime> end;           // RDATE;VALUE=PERIOD with an end
     std::optional<EventDuration> duration;  // RDATE;VALUE=PERIOD with a duration
 };
 
@@ -58,8 +58,7 @@ struct EventDefinition {
     // Reads the reduced text of a VEVENT (see ComponentText) with libical.
     // None, with `problem` set, for an event to pass over: no usable
     // DTSTART, or a time, duration or rule that libical could not read.
-    static std::optional<EventDefinition> parse(const std::string& text, const ZoneLookup& zones,
-                                                std::string& problem);
+    static std::optional<EventDefinition> parse(const std::string& text, const ZoneLookup& zones, std::string& problem);
 };
 
 }  // namespace eventkit_detail

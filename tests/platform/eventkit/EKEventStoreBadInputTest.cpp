@@ -33,75 +33,96 @@ std::vector<BadInputCase> badInputCases()
     return {
         {"a truncated file keeps its whole components",
          "BEGIN:VCALENDAR\r\n" + kGood + "BEGIN:VEVENT\r\nUID:cut\r\nSUMMARY:Cut\r\nDTSTART:20240601T120000Z\r\n",
-         {kGoodLine}, "(UID cut) is not closed: the file ends inside it"},
+         {kGoodLine},
+         "(UID cut) is not closed: the file ends inside it"},
         {"an event that lacks its END before the next one",
-         calendar("BEGIN:VEVENT\r\nUID:open\r\nDTSTART:20240601T090000Z\r\n" + kGood), {kGoodLine},
+         calendar("BEGIN:VEVENT\r\nUID:open\r\nDTSTART:20240601T090000Z\r\n" + kGood),
+         {kGoodLine},
          "(UID open) is not closed"},
         {"a NUL byte in a line the store reads",
          calendar(event("UID:nul\r\nSUMMARY:N\0L\r\nDTSTART:20240601T080000Z\r\n"s) + kGood),
-         {kGoodLine}, "(UID nul) is passed over: its SUMMARY line holds a NUL byte"},
+         {kGoodLine},
+         "(UID nul) is passed over: its SUMMARY line holds a NUL byte"},
         {"a NUL byte in a line the store does not read",
-         calendar(event("UID:nul\r\nDESCRIPTION:N\0L\r\nSUMMARY:Kept\r\nDTSTART:20240601T080000Z\r\n"s) +
-                  kGood),
-         {"Kept 2024-06-01 08:00:00..2024-06-01 08:00:00", kGoodLine}, nullptr},
+         calendar(event("UID:nul\r\nDESCRIPTION:N\0L\r\nSUMMARY:Kept\r\nDTSTART:20240601T080000Z\r\n"s) + kGood),
+         {"Kept 2024-06-01 08:00:00..2024-06-01 08:00:00", kGoodLine},
+         nullptr},
         {"text that is no iCalendar", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR garbage", {}, nullptr},
         {"text that is not UTF-8",
          calendar(event("UID:latin\r\nSUMMARY:Caf\xE9 \x80\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n")),
-         {"Caf\xEF\xBF\xBD \xEF\xBF\xBD 2024-06-01 10:00:00..2024-06-01 11:00:00"}, nullptr},
+         {"Caf\xEF\xBF\xBD \xEF\xBF\xBD 2024-06-01 10:00:00..2024-06-01 11:00:00"},
+         nullptr},
         {"a megabyte line the store does not read",
          calendar(event("UID:long\r\nDESCRIPTION:" + megabyte + "\r\nSUMMARY:Long\r\nDTSTART:20240601T100000Z\r\n")),
-         {"Long 2024-06-01 10:00:00..2024-06-01 10:00:00"}, nullptr},
+         {"Long 2024-06-01 10:00:00..2024-06-01 10:00:00"},
+         nullptr},
         {"a megabyte line the store reads",
-         calendar(event("UID:long\r\nSUMMARY:" + megabyte + "\r\nDTSTART:20240601T100000Z\r\n") + kGood), {kGoodLine},
+         calendar(event("UID:long\r\nSUMMARY:" + megabyte + "\r\nDTSTART:20240601T100000Z\r\n") + kGood),
+         {kGoodLine},
          "(UID long) is passed over: its SUMMARY line is longer than 64 KiB"},
-        {"a broken RRULE", calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=SOMETIMES\r\n") + kGood),
-         {kGoodLine}, "(UID rule) is passed over: its RRULE cannot be read"},
+        {"a broken RRULE",
+         calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=SOMETIMES\r\n") + kGood),
+         {kGoodLine},
+         "(UID rule) is passed over: its RRULE cannot be read"},
         {"an INTERVAL libical would wrap",
          calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=65537\r\n") + kGood),
-         {kGoodLine}, "its RRULE has INTERVAL 65537, outside 1 to 10000"},
-        {"a broken DTSTART", calendar(event("UID:start\r\nDTSTART:tomorrow\r\n") + kGood), {kGoodLine},
+         {kGoodLine},
+         "its RRULE has INTERVAL 65537, outside 1 to 10000"},
+        {"a broken DTSTART",
+         calendar(event("UID:start\r\nDTSTART:tomorrow\r\n") + kGood),
+         {kGoodLine},
          "(UID start) is passed over: its DTSTART cannot be read"},
-        {"no DTSTART", calendar(event("UID:none\r\nSUMMARY:Nowhen\r\n") + kGood), {kGoodLine},
+        {"no DTSTART",
+         calendar(event("UID:none\r\nSUMMARY:Nowhen\r\n") + kGood),
+         {kGoodLine},
          "(UID none) is passed over: it has no DTSTART"},
         {"an unknown TZID is read in the device's zone",
          calendar(event("UID:tz\r\nSUMMARY:Somewhere\r\nDTSTART;TZID=Mars/Olympus:20240601T100000\r\n")),
-         {"Somewhere 2024-06-01 10:00:00..2024-06-01 10:00:00"}, "the time zone \"Mars/Olympus\" is unknown"},
+         {"Somewhere 2024-06-01 10:00:00..2024-06-01 10:00:00"},
+         "the time zone \"Mars/Olympus\" is unknown"},
         {"a VTIMEZONE with a rule no zone has falls back to the database",
          calendar("BEGIN:VTIMEZONE\r\nTZID:Europe/Paris\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
                   "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=SECONDLY\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
                   event("UID:tz\r\nSUMMARY:Paris\r\nDTSTART;TZID=Europe/Paris:20240601T100000\r\n")),
-         {"Paris 2024-06-01 08:00:00..2024-06-01 08:00:00"}, "the VTIMEZONE \"Europe/Paris\" is passed over"},
+         {"Paris 2024-06-01 08:00:00..2024-06-01 08:00:00"},
+         "the VTIMEZONE \"Europe/Paris\" is passed over"},
         {"a VTIMEZONE that puts times days away from UTC",
          calendar("BEGIN:VTIMEZONE\r\nTZID:Far\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
                   "TZOFFSETFROM:+5328\r\nTZOFFSETTO:+5328\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
                   event("UID:tz\r\nSUMMARY:Far\r\nDTSTART;TZID=Far:20240601T100000\r\n")),
-         {"Far 2024-06-01 10:00:00..2024-06-01 10:00:00"}, nullptr},
+         {"Far 2024-06-01 10:00:00..2024-06-01 10:00:00"},
+         nullptr},
         {"a rule libical would search for centuries",
          calendar(event("UID:rare\r\nSUMMARY:Rare\r\nDTSTART:20240601T100000Z\r\n"
                         "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n") +
                   event("UID:rare2\r\nSUMMARY:Rare2\r\nDTSTART:20240301T100000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2\r\n")),
-         {"Rare 2024-06-01 10:00:00..2024-06-01 10:00:00"}, nullptr},
+         {"Rare 2024-06-01 10:00:00..2024-06-01 10:00:00"},
+         nullptr},
         {"rules libical searches centuries for or crashes on",
          calendar([] {
              std::string text;
              for (int i = 0; i < 40; ++i)
                  text += event(fmt::format("UID:h{}\r\nDTSTART:20200101T100000Z\r\nRRULE:{}\r\n", i,
-                                           i % 3 == 0   ? "FREQ=MONTHLY;BYSETPOS=5;BYDAY=MO;BYMONTHDAY=1"
-                                           : i % 3 == 1 ? "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30"
-                                                        : "FREQ=YEARLY;BYWEEKNO=20"));
+                                           i % 3 == 0       ? "FREQ=MONTHLY;BYSETPOS=5;BYDAY=MO;BYMONTHDAY=1"
+                                               : i % 3 == 1 ? "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30"
+                                                            : "FREQ=YEARLY;BYWEEKNO=20"));
              return text;
          }() + kGood),
-         {kGoodLine}, nullptr},
+         {kGoodLine},
+         nullptr},
         {"a rule of a form RFC 5545 rules out keeps its DTSTART",
          calendar(event("UID:odd\r\nSUMMARY:Odd\r\nDTSTART:20240601T080000Z\r\nRRULE:FREQ=DAILY;BYWEEKNO=3\r\n")),
-         {"Odd 2024-06-01 08:00:00..2024-06-01 08:00:00"}, "(UID odd): its RRULE gives no occurrences (BYWEEKNO"},
-        {"deep nesting", calendar([] {
+         {"Odd 2024-06-01 08:00:00..2024-06-01 08:00:00"},
+         "(UID odd): its RRULE gives no occurrences (BYWEEKNO"},
+        {"deep nesting",
+         calendar([] {
              std::string text;
              for (int i = 0; i < 200; ++i)
                  text += "BEGIN:X\r\n";
              return text;
          }() + kGood),
-         {}, nullptr},
+         {},
+         nullptr},
     };
 }
 
@@ -131,8 +152,9 @@ TEST(EKEventStoreBadInputTest, PassesOverTheBadComponentAndReadsTheRest)
 TEST(EKEventStoreBadInputTest, RulesThatRepeatEverySecondAreFollowedOnlySoFar)
 {
     StoreFixture device;
-    device.write("Test.ics", calendar(event("UID:s\r\nSUMMARY:Tick\r\nDTSTART:20000101T000000Z\r\n"
-                                            "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n")));
+    device.write("Test.ics",
+                 calendar(event("UID:s\r\nSUMMARY:Tick\r\nDTSTART:20000101T000000Z\r\n"
+                                "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n")));
     LogCapture log;
     auto store = device.open();
     const auto events = eventsOf(*store, utc("2024-06-01 00:00:00"), utc("2024-06-08 00:00:00"));

@@ -62,9 +62,7 @@ TEST(RecurrenceRuleTest, StartingNearThePeriodGivesWhatWalkingFromTheStartGives)
         "FREQ=MINUTELY;INTERVAL=97",
     };
     const CivilDateTime starts[] = {
-        {2001, 1, 31, 9, 30, 0},
-        {2004, 2, 29, 23, 15, 0},
-        {2009, 8, 2, 0, 0, 0},  // a Sunday
+        {2001, 1, 31, 9, 30, 0}, {2004, 2, 29, 23, 15, 0}, {2009, 8, 2, 0, 0, 0},  // a Sunday
     };
     int compared = 0;
     int nonEmpty = 0;
@@ -74,7 +72,7 @@ TEST(RecurrenceRuleTest, StartingNearThePeriodGivesWhatWalkingFromTheStartGives)
             continue;
         for (const CivilDateTime& start : starts) {
             const bool fine = std::string(text).find("LY;") != std::string::npos &&
-                              (std::string(text).starts_with("FREQ=HOURLY") || std::string(text).starts_with("FREQ=MINUTELY"));
+                (std::string(text).starts_with("FREQ=HOURLY") || std::string(text).starts_with("FREQ=MINUTELY"));
             const int years = fine ? 1 : 20;
             const CivilDateTime from{start.year + years, 3, 1, 0, 0, 0};
             const CivilDateTime to = fine ? CivilDateTime{start.year + years, 3, 20, 0, 0, 0}
@@ -117,15 +115,15 @@ TEST(RecurrenceRuleTest, ARuleFinerThanADayStopsAtItsStepLimitButSkipsDaysItDoes
     std::size_t visited = 0;
     const auto count = [&](const CivilDateTime&) { return ++visited, true; };
     // Every second of ten days: more periods than one expansion takes.
-    RecurrenceRule::Window days{{2024, 3, 1, 0, 0, 0}, false, CivilDateTime{2024, 3, 2, 0, 0, 0},
-                                CivilDateTime{2024, 3, 12, 0, 0, 0}};
+    RecurrenceRule::Window days{
+        {2024, 3, 1, 0, 0, 0}, false, CivilDateTime{2024, 3, 2, 0, 0, 0}, CivilDateTime{2024, 3, 12, 0, 0, 0}};
     const auto outcome = ruleOf("FREQ=SECONDLY")->expand(days, budget, count);
     EXPECT_EQ(outcome.end, RecurrenceRule::End::Shortened);
     EXPECT_EQ(visited, RecurrenceRule::kStepsPerSubDailyExpansion);
     // Only February's seconds, from March on: the months between cost one step a day.
     visited = 0;
-    RecurrenceRule::Window year{{2024, 3, 1, 0, 0, 0}, false, CivilDateTime{2024, 3, 2, 0, 0, 0},
-                                CivilDateTime{2025, 2, 1, 0, 0, 10}};
+    RecurrenceRule::Window year{
+        {2024, 3, 1, 0, 0, 0}, false, CivilDateTime{2024, 3, 2, 0, 0, 0}, CivilDateTime{2025, 2, 1, 0, 0, 10}};
     EXPECT_EQ(ruleOf("FREQ=SECONDLY;BYMONTH=2")->expand(year, budget, count).end, RecurrenceRule::End::Complete);
     EXPECT_EQ(visited, 11u);
 }
@@ -210,10 +208,11 @@ TEST(RecurrenceRuleTest, GivesWhatLibicalGivesForTheRulesLibicalGetsRight)
         if (!rule)
             continue;
         for (const CivilDateTime& start : starts) {
-            SCOPED_TRACE(::testing::Message() << text << " from " << start.year << "-" << start.month << "-" << start.day);
+            SCOPED_TRACE(::testing::Message()
+                         << text << " from " << start.year << "-" << start.month << "-" << start.day);
             const bool fine = std::string_view(text).find("HOUR") != std::string_view::npos ||
-                              std::string_view(text).find("MINUTELY") != std::string_view::npos ||
-                              std::string_view(text).find("SECONDLY") != std::string_view::npos;
+                std::string_view(text).find("MINUTELY") != std::string_view::npos ||
+                std::string_view(text).find("SECONDLY") != std::string_view::npos;
             const CivilDateTime to = fine ? addDays(start, 20) : CivilDateTime{start.year + 6, 12, 31, 23, 59, 59};
             auto expected = libicalInstances(text, start, to);
             // libical leaves out a DTSTART that the rule does not match; so do we, here.

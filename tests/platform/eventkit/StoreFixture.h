@@ -19,7 +19,7 @@
 // A device with its own calendars folder, in a given device zone.
 class StoreFixture {
 public:
-    explicit StoreFixture(std::string_view deviceZone = "UTC") : rootGuard_(root_.path()), zoneGuard_(deviceZone) {}
+    explicit StoreFixture(std::string_view deviceZone = "UTC") : rootGuard_(root_.path()), zoneGuard_(deviceZone) { }
 
     static constexpr std::string_view kCalendars = "User/Library/Calendars";
 
@@ -48,7 +48,7 @@ inline std::string calendar(std::string_view components, std::string_view header
 // "2024-03-31 01:30:00", read as UTC.
 inline NSDate utc(const std::string& text)
 {
-    std::tm fields {};
+    std::tm fields{};
     if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &fields))
         throw std::invalid_argument("bad test date: " + text);
     return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(timegm(&fields)));
@@ -76,9 +76,8 @@ inline std::vector<std::shared_ptr<EKEvent>> eventsOf(EKEventStore& store, NSDat
 {
     std::vector<std::shared_ptr<EKEvent>> events;
     const EKPredicate predicate = store.predicateForEventsWithStartDate(start, end, store.calendars());
-    store.enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& event, bool*) {
-        events.push_back(event);
-    });
+    store.enumerateEventsMatchingPredicate(
+        predicate, [&](const std::shared_ptr<EKEvent>& event, bool*) { events.push_back(event); });
     return events;
 }
 
