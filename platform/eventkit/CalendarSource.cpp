@@ -160,7 +160,8 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
         }
         const std::string devicePath = devicePath_ + "/" + entry.name;
         if (entry.isLink && !DeviceRoot::resolve(devicePath)) {
-            logCalendarProblem(devicePath, "links to outside the device; passed over");
+            if (refusedLinks_.insert(entry.name).second)
+                logCalendarProblem(devicePath, "links to outside the device; passed over");
             continue;
         }
         files.push_back(

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ private:
     std::size_t position_ = 0;
 
     std::vector<std::unique_ptr<CalendarFile>> files_;
+    std::set<std::string> refusedLinks_;  // logged once
     bool groupsValid_ = false;
     std::vector<std::vector<EventRef>> groups_;
     std::vector<std::vector<std::uint32_t>> groupOfEvent_;  // per file, per event

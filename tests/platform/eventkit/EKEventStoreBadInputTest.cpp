@@ -201,10 +201,18 @@ TEST(EKEventStoreBadInputTest, ALinkOutOfTheDeviceIsNotFollowed)
     const auto secret = outside.write("secret.ics", calendar(kGood));
     device.write("Good.ics", calendar(kGood));
     std::filesystem::create_symlink(secret, device.calendarsFolder() / "Secret.ics");
+    device.write("Team/a.ics", calendar(kGood));
+    std::filesystem::create_symlink(secret, device.calendarsFolder() / "Team/secret.ics");
     LogCapture log;
     auto store = device.open();
-    EXPECT_EQ(store->calendars().size(), 1u);
-    EXPECT_TRUE(log.contains("Secret.ics: links to outside the device"));
+    EXPECT_EQ(store->calendars().size(), 2u);
+    EXPECT_TRUE(log.contains("/User/Library/Calendars/Secret.ics: links to outside the device"));
+    EXPECT_TRUE(log.contains("/User/Library/Calendars/Team/secret.ics: links to outside the device"));
+    EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"),
+              (std::vector<std::string>{kGoodLine, kGoodLine}));
+    const std::size_t lines = log.lines().size();
+    store->refreshSourcesIfNecessary();
+    EXPECT_EQ(log.lines().size(), lines);  // said once
 }
 
 }  // namespace
