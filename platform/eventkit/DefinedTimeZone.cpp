@@ -51,7 +51,16 @@ std::shared_ptr<const DefinedTimeZone> DefinedTimeZone::fromDefinition(const std
         return nullptr;
     }
     const char* tzid = icaltimezone_get_tzid(handle->zone);
-    return std::shared_ptr<const DefinedTimeZone>(new DefinedTimeZone(tzid ? tzid : "", std::move(handle)));
+    std::shared_ptr<const DefinedTimeZone> zone(new DefinedTimeZone(tzid ? tzid : "", std::move(handle)));
+    // No zone lies a day or more from UTC; one that says so is broken.
+    for (const CivilDateTime& probe : {CivilDateTime{2000, 1, 15, 12, 0, 0}, CivilDateTime{2000, 7, 15, 12, 0, 0},
+                                       CivilDateTime{2030, 1, 15, 12, 0, 0}, CivilDateTime{2030, 7, 15, 12, 0, 0}}) {
+        if (!zone->secondsFromWallClock(probe)) {
+            problem = "its offsets put times a day or more away from UTC";
+            return nullptr;
+        }
+    }
+    return zone;
 }
 
 std::optional<std::int64_t> DefinedTimeZone::secondsFromWallClock(const CivilDateTime& wallClock) const

@@ -59,7 +59,8 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::siz
     }
     if (prefix == 0 && static_cast<std::uint64_t>(status.st_size) > limit) {
         ::close(descriptor);
-        result.problem = fmt::format("is larger than {} MiB; passed over", limit / (1024 * 1024));
+        result.problem = limit >= 1024 * 1024 ? fmt::format("is larger than {} MiB; passed over", limit / (1024 * 1024))
+                                              : fmt::format("is larger than {} KiB; passed over", limit / 1024);
         return result;
     }
     const std::size_t wanted = prefix ? std::min<std::size_t>(prefix, static_cast<std::size_t>(status.st_size))

@@ -91,7 +91,7 @@ std::vector<BadInputCase> badInputCases()
                   "TZOFFSETFROM:+5328\r\nTZOFFSETTO:+5328\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
                   event("UID:tz\r\nSUMMARY:Far\r\nDTSTART;TZID=Far:20240601T100000\r\n")),
          {"Far 2024-06-01 10:00:00..2024-06-01 10:00:00"},
-         nullptr},
+         "the VTIMEZONE \"Far\" is passed over: its offsets put times a day or more away from UTC"},
         {"a rule libical would search for centuries",
          calendar(event("UID:rare\r\nSUMMARY:Rare\r\nDTSTART:20240601T100000Z\r\n"
                         "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n") +
