@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <foundation/AtomicFileWriter.h>
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSLog.h>
 #include <foundation/PropertyListFile.h>
@@ -50,20 +51,6 @@ void logFailedWrite(const std::string& devicePath, std::string_view reason)
     NSLog("Dayvane: Couldn't write %s (%s); the file is left as it was", devicePath, reason);
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool lockExclusively(int fd)
 {
     while (::flock(fd, LOCK_EX) != 0) {
@@ -95,7 +82,6 @@ bool PreferencesFile::updateKeys(const NSDictionary& changes, WhenMissing whenMi
         if (!error)
             file = target;
     }
-    std::filesystem::path folder = file.parent_path();
 
     // The lock file is never removed: removing it would let a later writer
     // lock a new file while an earlier one still holds the old.
@@ -142,36 +128,12 @@ bool PreferencesFile::updateKeys(const NSDictionary& changes, WhenMissing whenMi
         logFailedWrite(devicePath_, "the new content is nested too deeply");
         return false;
     }
-
-    std::string temporaryPath = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    FileDescriptor temporary(::mkostemp(temporaryPath.data(), O_CLOEXEC));
-    if (!temporary) {
-        logFailedWrite(devicePath_, reasonFromErrno("cannot make a temporary file"));
+    AtomicFileWriter::Result written = AtomicFileWriter::write(file, *bytes, AtomicFileWriter::ExistingPermissions::Keep,
+                                                               std::filesystem::perms(0644));
+    if (!written) {
+        logFailedWrite(devicePath_, written.reason);
         return false;
     }
-    auto failAndDiscard = [&](std::string_view what) {
-        std::string reason = reasonFromErrno(what);
-        temporary.close();
-        ::unlink(temporaryPath.c_str());
-        logFailedWrite(devicePath_, reason);
-        return false;
-    };
-    mode_t mode = exists ? (old.st_mode & 07777) : 0644;
-    if (!writeAll(temporary.get(), *bytes))
-        return failAndDiscard("cannot write the temporary file");
-    if (::fchmod(temporary.get(), mode) != 0)
-        return failAndDiscard("cannot set the temporary file's mode");
-    if (::fsync(temporary.get()) != 0)
-        return failAndDiscard("cannot flush the temporary file");
-    if (temporary.close() != 0)
-        return failAndDiscard("cannot close the temporary file");
-    if (::rename(temporaryPath.c_str(), file.c_str()) != 0)
-        return failAndDiscard("cannot put the new file in place");
-
-    // The rename reaches the disk with the folder's own entry.
-    FileDescriptor folderDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderDescriptor)
-        ::fsync(folderDescriptor.get());
     return true;
 }
 

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -87,21 +86,6 @@ std::optional<NSDate> momentFrom(const std::string& text)
     return NSCalendar::currentCalendar()->dateFromComponents(fields);
 }
 
-bool writeWhole(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary);
-        out << text;
-        if (!out.flush())
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    return !error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -140,7 +124,7 @@ int main(int argc, char** argv)
 
     std::filesystem::create_directories(options.output);
     bool drawn = UIViewRenderer::writePNG(*screen, 2, (options.output / "calendar-view-demo.png").string());
-    bool dumped = writeWhole(options.output / "calendar-view-demo.json", UIViewDump::JSONForView(*screen));
+    bool dumped = UIViewDump::writeJSON(*screen, (options.output / "calendar-view-demo.json").string());
     view->stopRefreshing();
     if (!drawn || !dumped) {
         std::fprintf(stderr, "calendar-view-demo: could not write into %s\n", options.output.c_str());

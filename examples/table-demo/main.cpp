@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,21 +65,6 @@ private:
     };
 };
 
-bool writeText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary);
-        out << text;
-        if (!out.flush())
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    return !error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,7 +93,7 @@ int main(int argc, char** argv)
     std::filesystem::path json = folder / "table-demo.json";
     if (!UIViewRenderer::writePNG(*screen, 2, png.string()))
         return 1;
-    if (!writeText(json, UIViewDump::JSONForView(*screen))) {
+    if (!UIViewDump::writeJSON(*screen, json.string())) {
         std::fprintf(stderr, "table-demo: could not write %s\n", json.c_str());
         return 1;
     }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -44,30 +43,6 @@ bool isReadableFolder(const std::filesystem::path& folder)
         return false;
     std::filesystem::directory_iterator listing(folder, error);
     return !error && ::access(folder.c_str(), R_OK | X_OK) == 0;
-}
-
-// Whole or not at all: a temporary file beside it, renamed over it.
-bool writeWhole(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::path partial = path;
-    partial += ".partial-" + std::to_string(::getpid());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-    }
-    return !error;
 }
 
 }  // namespace
@@ -253,10 +228,10 @@ std::optional<LockScreenSession::Failure> LockScreenSession::writePicture()
     if (options_.pngPath() && !UIViewRenderer::writePNG(*awayView_, kPictureScale, *options_.pngPath()))
         return Failure{1, "cannot write the picture to " + *options_.pngPath()};
     if (options_.dumpPath()) {
-        std::string json = UIViewDump::JSONForView(*awayView_);
         if (*options_.dumpPath() == "-") {
+            std::string json = UIViewDump::JSONForView(*awayView_);
             std::fwrite(json.data(), 1, json.size(), stdout);
-        } else if (!writeWhole(*options_.dumpPath(), json)) {
+        } else if (!UIViewDump::writeJSON(*awayView_, *options_.dumpPath())) {
             return Failure{1, "cannot write the view dump to " + *options_.dumpPath()};
         }
     }

@@ -1,22 +1,20 @@
 #include <foundation/PropertyListFile.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <plist/plist.h>
 
+#include <foundation/AtomicFileWriter.h>
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSLog.h>
 
 #include "private/FileReading.h"
+#include "private/FileWriting.h"
 #include "private/PropertyListScan.h"
 #include "private/Utf8.h"
 
@@ -317,67 +315,11 @@ std::optional<std::string> xmlOf(const PlistValue& value, std::string& problem)
 
 // --- Files -------------------------------------------------------------------
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-std::string temporaryNameFor(const fs::path& target)
-{
-    static std::atomic<unsigned> counter{0};
-    static thread_local std::mt19937 random{std::random_device{}()};
-    return "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + "-" + std::to_string(random() % 1000000);
-}
-
-// A temporary file beside the target, flushed, then renamed over it: a
-// reader sees the old file or the new one, never a part.
 std::optional<std::string> writeAtomically(const fs::path& target, std::string_view bytes)
 {
-    const fs::path folder = target.parent_path();
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder / temporaryNameFor(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return std::string("cannot make a temporary file: ") + std::strerror(errno);
-    }
-    if (fd < 0)
-        return "cannot make a temporary file";
-    // The new file keeps the permissions of the one it replaces.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-
-    std::optional<std::string> problem;
-    if (!writeAll(fd, bytes))
-        problem = std::string("writing failed: ") + std::strerror(errno);
-    else if (::fsync(fd) != 0)
-        problem = std::string("flushing failed: ") + std::strerror(errno);
-    if (::close(fd) != 0 && !problem)
-        problem = std::string("closing failed: ") + std::strerror(errno);
-    if (!problem && ::rename(temporary.c_str(), target.c_str()) != 0)
-        problem = std::string("renaming failed: ") + std::strerror(errno);
-    if (problem) {
-        ::unlink(temporary.c_str());
-        return problem;
-    }
-    // The rename itself lasts once the folder is flushed; a folder that
-    // cannot be flushed still holds the whole new file.
-    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    AtomicFileWriter::Result result = AtomicFileWriter::write(target, bytes);
+    if (!result)
+        return std::move(result.reason);
     return std::nullopt;
 }
 
@@ -386,14 +328,7 @@ std::optional<std::string> writeInPlace(const fs::path& target, std::string_view
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return std::string("cannot open: ") + std::strerror(errno);
-    std::optional<std::string> problem;
-    if (!writeAll(fd, bytes))
-        problem = std::string("writing failed: ") + std::strerror(errno);
-    else if (::fsync(fd) != 0)
-        problem = std::string("flushing failed: ") + std::strerror(errno);
-    if (::close(fd) != 0 && !problem)
-        problem = std::string("closing failed: ") + std::strerror(errno);
-    return problem;
+    return foundation_detail::writeFlushAndClose(fd, bytes);
 }
 
 }  // namespace

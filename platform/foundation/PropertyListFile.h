@@ -35,9 +35,8 @@ std::optional<NSDictionary> dictionaryWithContentsOfFile(std::string_view device
 // The same checks over bytes in memory; `sourceName` names them in log lines.
 std::optional<PlistValue> propertyListFromBytes(std::string_view bytes, std::string_view sourceName);
 
-// Writes the XML form. Atomically: a temporary file in the same folder,
-// flushed to disk, renamed over the old one (keeping its permissions);
-// otherwise in place. True when the whole file was written; a failure writes
+// Writes the XML form. Atomically: through AtomicFileWriter, keeping the
+// old file's permissions; otherwise in place, flushed to disk. True when the whole file was written; a failure writes
 // one log line. Nothing is written for a value that reading would refuse or
 // that the file cannot hold: none inside a container, a text with a NUL or
 // that is not UTF-8, a date before 1933 or after 2069 (libplist's 32-bit

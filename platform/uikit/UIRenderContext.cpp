@@ -1,13 +1,7 @@
 #include <uikit/UIRenderContext.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <numbers>
@@ -15,6 +9,7 @@
 #include <cairo.h>
 
 #include <coregraphics/CGImage.h>
+#include <foundation/AtomicFileWriter.h>
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
 #include <uikit/UIImage.h>
@@ -76,18 +71,9 @@ bool hasArea(CGRect rect)
     return usable(rect) && rect.size.width > 0 && rect.size.height > 0;
 }
 
-cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length)
+cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned int length)
 {
-    int fd = *static_cast<int*>(closure);
-    while (length > 0) {
-        ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return CAIRO_STATUS_WRITE_ERROR;
-        data += written;
-        length -= static_cast<unsigned int>(written);
-    }
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -326,20 +312,10 @@ UIRenderContext::Pixel UIRenderContext::pixelAtPoint(CGPoint point) const
 
 bool UIRenderContext::writePNG(const std::string& path) const
 {
-    std::filesystem::path target(path);
-    if (target.filename().empty())
-        return false;
-    std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
     cairo_surface_flush(impl_->surface);
-    bool written = cairo_surface_write_to_png_stream(impl_->surface, writeToFile, &fd) == CAIRO_STATUS_SUCCESS;
-    written = written && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    std::string bytes;
+    if (cairo_surface_write_to_png_stream(impl_->surface, appendToBytes, &bytes) != CAIRO_STATUS_SUCCESS)
+        return false;
+    return static_cast<bool>(AtomicFileWriter::write(path, bytes, AtomicFileWriter::ExistingPermissions::Replace,
+                                                     std::filesystem::perms(0644)));
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include <foundation/AtomicFileWriter.h>
+#include <foundation/NSLog.h>
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
 #include <uikit/UIImage.h>
@@ -273,4 +275,15 @@ std::string UIViewDump::JSONForView(UIView& root)
     std::string out = json.take();
     out += '\n';
     return out;
+}
+
+bool UIViewDump::writeJSON(UIView& root, const std::string& path)
+{
+    AtomicFileWriter::Result written = AtomicFileWriter::write(path, JSONForView(root),
+                                                               AtomicFileWriter::ExistingPermissions::Replace);
+    if (!written) {
+        NSLog("UIViewDump: could not write %s: %s", path, written.reason);
+        return false;
+    }
+    return true;
 }

@@ -12,4 +12,7 @@ class UIViewDump {
 public:
     // Indented, one key a line, ending in a line feed.
     static std::string JSONForView(UIView& root);
+    // The same into a file at a real path, whole or not at all. False
+    // (logged) when it cannot be written.
+    static bool writeJSON(UIView& root, const std::string& path);
 };

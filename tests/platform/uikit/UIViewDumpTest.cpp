@@ -1,8 +1,11 @@
 #include <uikit/UIViewDump.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <coregraphics/CGImage.h>
+#include <foundation/NSLog.h>
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
 #include <uikit/UIImage.h>
@@ -11,6 +14,8 @@
 #include <uikit/UISwitch.h>
 #include <uikit/UITableView.h>
 #include <uikit/UITableViewCell.h>
+
+#include "support/TemporaryDirectory.h"
 
 namespace {
 
@@ -212,6 +217,22 @@ TEST(UIViewDumpFormat, ControlCharactersAreEscapedAndUndefinedNumbersAreNull)
     EXPECT_NE(json.find(R"("frame": [0, 0, null, 1])"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("textColor": null)"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("font": null)"), std::string::npos) << json;
+}
+
+TEST(UIViewDumpFiles, WritesTheDumpOrSaysWhyNot)
+{
+    TemporaryDirectory folder;
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    root->addSubview(std::make_shared<UILabel>(CGRectMake(0, 0, 10, 5)));
+    const std::filesystem::path path = folder.path() / "dump.json";
+    ASSERT_TRUE(UIViewDump::writeJSON(*root, path.string()));
+    EXPECT_EQ(readWholeFile(path), UIViewDump::JSONForView(*root));
+
+    LogCapture log;
+    const std::filesystem::path missing = folder.path() / "missing" / "dump.json";
+    EXPECT_FALSE(UIViewDump::writeJSON(*root, missing.string()));
+    EXPECT_TRUE(log.contains("UIViewDump: could not write " + missing.string() + ": cannot make a temporary file"))
+        << testing::PrintToString(log.lines());
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Writes a file whole or not at all, at a real path (a device path goes
+// through DeviceRoot::resolve first). The bytes go to a temporary file of a
+// name of its own in the same folder, which is flushed to disk and renamed
+// over the target; the folder is flushed too, so that the rename lasts. A
+// reader sees the old file or the new one, never a part. A link at the path
+// is replaced by the file, not followed. On any failure the target stays as
+// it was and no temporary file is left. The folder must exist. Any thread;
+// of two writers of one path, the one that renames last wins, whole.
+class AtomicFileWriter {
+public:
+    struct Result {
+        bool written = false;
+        std::string reason;  // why not, for a log line; empty when written
+
+        explicit operator bool() const { return written; }
+    };
+
+    enum class ExistingPermissions {
+        Keep,     // a file that replaces another takes the other's permission bits
+        Replace,  // the new file always takes `permissions`
+    };
+
+    // `permissions` are those of a file that did not exist, less the
+    // process's umask, as open() gives them.
+    static Result write(const std::filesystem::path& path, std::string_view bytes,
+                        ExistingPermissions existing = ExistingPermissions::Keep,
+                        std::filesystem::perms permissions = static_cast<std::filesystem::perms>(0666));
+};
