@@ -47,6 +47,7 @@ struct RecurrenceRule::Impl {
     std::string rscale;
     int count = 0;
     std::optional<Until> until;
+    std::optional<std::string> refusal;  // for a rule in another calendar
 };
 
 namespace {
@@ -86,6 +87,25 @@ std::optional<GregorianRecurrence> gregorianOf(const icalrecurrencetype& rule)
         result.weekdays.push_back({weekday - 1, icalrecurrencetype_day_position(static_cast<short>(day))});
     }
     return result;
+}
+
+// libical's iterator crashes on some rules (BYWEEKNO without BYDAY) and
+// searches for a second on others; for rules in other calendars it is
+// handed only the forms RFC 7529 is about: months, days of the month and
+// weekdays of yearly, monthly, weekly and daily rules.
+std::optional<std::string> foreignRefusal(const icalrecurrencetype& rule)
+{
+    if (rule.freq < ICAL_DAILY_RECURRENCE)
+        return "a rule finer than daily in another calendar";
+    if (!valuesOf(rule.by_week_no).empty() || !valuesOf(rule.by_set_pos).empty() ||
+        !valuesOf(rule.by_hour).empty() || !valuesOf(rule.by_minute).empty() || !valuesOf(rule.by_second).empty())
+        return "BYWEEKNO, BYSETPOS or times in another calendar";
+    if (!valuesOf(rule.by_year_day).empty() && rule.freq != ICAL_YEARLY_RECURRENCE)
+        return "BYYEARDAY in a rule that is not yearly";
+    for (int day : valuesOf(rule.by_day))
+        if (icalrecurrencetype_day_position(static_cast<short>(day)) != 0 && rule.freq < ICAL_MONTHLY_RECURRENCE)
+            return "a BYDAY with a number in a rule that is neither monthly nor yearly";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -139,6 +159,8 @@ std::shared_ptr<const RecurrenceRule> RecurrenceRule::make(const icalrecurrencet
             problem = "its RRULE names a month or weekday that does not exist";
             return nullptr;
         }
+    } else {
+        impl->refusal = foreignRefusal(impl->rule);
     }
     return std::shared_ptr<const RecurrenceRule>(new RecurrenceRule(std::move(impl)));
 }
@@ -163,7 +185,7 @@ std::optional<std::string> RecurrenceRule::refusal() const
     if (impl_->gregorian)
         if (const auto why = impl_->gregorian->invalidity())
             return std::string(*why);
-    return std::nullopt;
+    return impl_->refusal;
 }
 
 RecurrenceRule::Outcome RecurrenceRule::expand(const Window& window, IterationBudget& budget,
@@ -196,6 +218,10 @@ RecurrenceRule::Outcome RecurrenceRule::expand(const Window& window, IterationBu
     }
     // Another calendar: libical's iterator, which may search long inside one
     // call, so it runs only while the query has time left for it.
+    if (impl_->refusal) {
+        outcome.end = End::Refused;
+        return outcome;
+    }
     if (budget.exhausted() || budget.overForeignTime()) {
         outcome.end = End::Exhausted;
         return outcome;

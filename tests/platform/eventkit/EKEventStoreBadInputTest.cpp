@@ -110,6 +110,11 @@ std::vector<BadInputCase> badInputCases()
          }() + kGood),
          {kGoodLine},
          nullptr},
+        {"a rule in another calendar of a form libical crashes on keeps its DTSTART",
+         calendar(event("UID:moon\r\nSUMMARY:Moon\r\nDTSTART:20240601T080000Z\r\n"
+                        "RRULE:RSCALE=CHINESE;FREQ=YEARLY;BYWEEKNO=20\r\n")),
+         {"Moon 2024-06-01 08:00:00..2024-06-01 08:00:00"},
+         "(UID moon): its RRULE gives no occurrences (BYWEEKNO, BYSETPOS or times in another calendar)"},
         {"a rule of a form RFC 5545 rules out keeps its DTSTART",
          calendar(event("UID:odd\r\nSUMMARY:Odd\r\nDTSTART:20240601T080000Z\r\nRRULE:FREQ=DAILY;BYWEEKNO=3\r\n")),
          {"Odd 2024-06-01 08:00:00..2024-06-01 08:00:00"},
