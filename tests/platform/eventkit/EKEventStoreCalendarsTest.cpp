@@ -200,6 +200,26 @@ TEST(EKEventStoreCalendarsTest, RefreshFollowsTheFolderMetadata)
     expectColor(*store->calendars().at(0), 255, 0, 0);
 }
 
+TEST(EKEventStoreCalendarsTest, AnOverrideInAnotherFileOfTheFolderBelongsToItsSeries)
+{
+    StoreFixture device;
+    device.write("Team/master.ics",
+                 calendar("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Sync\r\nDTSTART:20240603T090000Z\r\nDURATION:PT1H\r\n"
+                          "RRULE:FREQ=DAILY;COUNT=3\r\nEND:VEVENT\r\n"));
+    device.write("Team/moved.ics",
+                 calendar("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Sync, later\r\nRECURRENCE-ID:20240604T090000Z\r\n"
+                          "DTSTART:20240604T150000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"));
+    device.write("Other.ics",  // the same UID in another calendar is another event
+                 calendar("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Elsewhere\r\nRECURRENCE-ID:20240605T090000Z\r\n"
+                          "DTSTART:20240605T120000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"));
+    auto store = device.open();
+    EXPECT_EQ(listed(*store, "2024-06-03 00:00:00", "2024-06-06 00:00:00"),
+              (std::vector<std::string>{"Sync 2024-06-03 09:00:00..2024-06-03 10:00:00",
+                                        "Sync, later 2024-06-04 15:00:00..2024-06-04 16:00:00",
+                                        "Sync 2024-06-05 09:00:00..2024-06-05 10:00:00",
+                                        "Elsewhere 2024-06-05 12:00:00..2024-06-05 13:00:00"}));
+}
+
 TEST(EKEventStoreCalendarsTest, AHostMayNameAnotherFolder)
 {
     StoreFixture device;
