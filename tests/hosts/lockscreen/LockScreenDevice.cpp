@@ -25,21 +25,7 @@ LockScreenDevice::LockScreenDevice()
 
 std::string LockScreenDevice::calendarText(const std::string& name, const std::vector<Event>& events)
 {
-    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane tests//EN\r\nX-WR-CALNAME:" + name +
-                       "\r\nX-APPLE-CALENDAR-COLOR:#3A7BD5\r\n";
-    int uid = 0;
-    for (const Event& event : events) {
-        std::string value = event.start.size() == 8 ? ";VALUE=DATE:" : ":";
-        text += "BEGIN:VEVENT\r\nUID:" + name + "-" + std::to_string(++uid) + "\r\nDTSTAMP:20260101T000000Z\r\n";
-        text += "DTSTART" + value + event.start + "\r\nDTEND" + value + event.end + "\r\n";
-        text += "SUMMARY:" + event.summary + "\r\n";
-        if (!event.location.empty())
-            text += "LOCATION:" + event.location + "\r\n";
-        if (!event.rule.empty())
-            text += "RRULE:" + event.rule + "\r\n";
-        text += "END:VEVENT\r\n";
-    }
-    return text + "END:VCALENDAR\r\n";
+    return iCalendarText(name, events, "#3A7BD5");
 }
 
 void LockScreenDevice::writeCalendar(const std::string& file, const std::string& name,

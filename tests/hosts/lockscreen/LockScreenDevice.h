@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "JsonValue.h"
+#include "support/ICalendarText.h"
 #include "support/TemporaryDirectory.h"
 
 // A small device for the host: the sample's all-day text bundle, no
@@ -15,15 +16,7 @@ public:
 
     const std::filesystem::path& root() const { return folder_.path(); }
 
-    // One VEVENT: `start` and `end` as iCalendar values ("20260311T090000Z",
-    // or "20260312" for an all-day date, the end date not included).
-    struct Event {
-        std::string summary;
-        std::string start;
-        std::string end;
-        std::string location;  // none when empty
-        std::string rule;      // an RRULE value, none when empty
-    };
+    using Event = ICalendarEvent;
     static std::string calendarText(const std::string& name, const std::vector<Event>& events);
     // A calendar file under User/Library/Calendars (or under `folder`).
     void writeCalendar(const std::string& file, const std::string& name, const std::vector<Event>& events) const;

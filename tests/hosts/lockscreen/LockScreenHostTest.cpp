@@ -30,10 +30,10 @@ protected:
     {
         device.writeCalendar("Work.ics", "Work",
                              {
-                                 {"Stand-up", "20260311T090000Z", "20260311T093000Z", "Room 1", ""},
-                                 {"Lunch with Sam", "20260311T120000Z", "20260311T130000Z", "", ""},
-                                 {"Holiday", "20260312", "20260313", "", ""},
-                                 {"Dentist", "20260313T083000Z", "20260313T090000Z", "High Street 5", ""},
+                                 {"Stand-up", "20260311T090000Z", "20260311T093000Z", "Room 1"},
+                                 {"Lunch with Sam", "20260311T120000Z", "20260311T130000Z"},
+                                 {"Holiday", "20260312", "20260313"},
+                                 {"Dentist", "20260313T083000Z", "20260313T090000Z", "High Street 5"},
                              });
     }
 
@@ -207,11 +207,11 @@ TEST_F(LockScreenHostTest, CalendarsFolderReplacesTheDevicesCalendars)
 {
     TemporaryDirectory mine;
     mine.write("family.ics", LockScreenDevice::calendarText("Family", {{"School play", "20260311T170000Z",
-                                                                         "20260311T180000Z", "Aula", ""}}));
+                                                                         "20260311T180000Z", "Aula"}}));
     mine.write("club/displayname", "Club");
     mine.write("club/color", "#FF8800");
     mine.write("club/training.ics", LockScreenDevice::calendarText("ignored", {{"Training", "20260312T180000Z",
-                                                                                 "20260312T193000Z", "", ""}}));
+                                                                                 "20260312T193000Z"}}));
     HostRun run = runLockScreen(plus(device.arguments(kMorning), {"--calendars", mine.path().string(), "--text"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,

@@ -16,6 +16,7 @@
 
 #include "plugin/data/CalendarDB.h"
 #include "plugin/settings/CalendarSettings.h"
+#include "support/ICalendarText.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
@@ -40,33 +41,7 @@ NSDate utc(const std::string& text)
 // A Wednesday; the device's zone is UTC unless a case says otherwise.
 const NSDate kNow = utc("2026-03-11 10:00:00");
 
-// One VEVENT. `start` and `end` are iCalendar values: "20260311T120000Z"
-// for a time, "20260311" for an all-day date (the end date not included).
-struct Event {
-    std::string summary;
-    std::string start;
-    std::string end;
-    std::string location = {};
-};
-
-std::string calendarText(const std::string& name, const std::vector<Event>& events, const std::string& color)
-{
-    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane tests//EN\r\nX-WR-CALNAME:" + name + "\r\n";
-    if (!color.empty())
-        text += "X-APPLE-CALENDAR-COLOR:" + color + "\r\n";
-    int uid = 0;
-    for (const Event& event : events) {
-        bool allDay = event.start.size() == 8;
-        std::string value = allDay ? ";VALUE=DATE:" : ":";
-        text += "BEGIN:VEVENT\r\nUID:" + name + "-" + std::to_string(++uid) + "\r\nDTSTAMP:20260101T000000Z\r\n";
-        text += "DTSTART" + value + event.start + "\r\nDTEND" + value + event.end + "\r\n";
-        text += "SUMMARY:" + event.summary + "\r\n";
-        if (!event.location.empty())
-            text += "LOCATION:" + event.location + "\r\n";
-        text += "END:VEVENT\r\n";
-    }
-    return text + "END:VCALENDAR\r\n";
-}
+using Event = ICalendarEvent;
 
 class CalendarDBTest : public testing::Test {
 protected:
@@ -75,7 +50,7 @@ protected:
     void writeCalendar(const std::string& file, const std::string& name, const std::vector<Event>& events,
                        const std::string& color = "")
     {
-        root.write("User/Library/Calendars/" + file, calendarText(name, events, color));
+        root.write("User/Library/Calendars/" + file, iCalendarText(name, events, color));
     }
     void writePreferences(const NSDictionary& preferences)
     {

@@ -26,6 +26,7 @@
 #include "plugin/data/CalendarDB.h"
 #include "plugin/settings/CalendarSettings.h"
 #include "plugin/view/CalendarView.h"
+#include "support/ICalendarText.h"
 #include "support/TemporaryDirectory.h"
 
 namespace calendar_view_test {
@@ -42,33 +43,7 @@ inline NSDate utc(const std::string& text)
 // A Friday morning; the device's zone is UTC.
 inline const NSDate kNow = utc("2026-12-18 09:00:00");
 
-// One VEVENT. `start` and `end` are iCalendar values: "20261218T100000Z" for
-// a time, "20261218" for an all-day date (the end date not included).
-struct Event {
-    std::string summary;
-    std::string start;
-    std::string end;
-    std::optional<std::string> location = std::nullopt;  // "" writes an empty LOCATION
-};
-
-inline std::string calendarText(const std::string& name, const std::vector<Event>& events, const std::string& color)
-{
-    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane tests//EN\r\nX-WR-CALNAME:" + name + "\r\n";
-    if (!color.empty())
-        text += "X-APPLE-CALENDAR-COLOR:" + color + "\r\n";
-    int uid = 0;
-    for (const Event& event : events) {
-        bool allDay = event.start.size() == 8;
-        std::string value = allDay ? ";VALUE=DATE:" : ":";
-        text += "BEGIN:VEVENT\r\nUID:" + name + "-" + std::to_string(++uid) + "\r\nDTSTAMP:20260101T000000Z\r\n";
-        text += "DTSTART" + value + event.start + "\r\nDTEND" + value + event.end + "\r\n";
-        text += "SUMMARY:" + event.summary + "\r\n";
-        if (event.location)
-            text += "LOCATION:" + *event.location + "\r\n";
-        text += "END:VEVENT\r\n";
-    }
-    return text + "END:VCALENDAR\r\n";
-}
+using Event = ICalendarEvent;
 
 constexpr const char* kPreferences = "/User/Library/Preferences/com.brindlework.Dayvane.plist";
 constexpr const char* kPluginBundle = "/Library/Dayvane.bundle";
@@ -94,7 +69,7 @@ protected:
     void writeCalendar(const std::string& file, const std::string& name, const std::vector<Event>& events,
                        const std::string& color = "#FF0000")
     {
-        root.write("User/Library/Calendars/" + file, calendarText(name, events, color));
+        root.write("User/Library/Calendars/" + file, iCalendarText(name, events, color));
     }
     void writePreferences(const NSDictionary& preferences)
     {
