@@ -125,7 +125,7 @@ bool PreferencesFile::updateKeys(const NSDictionary& changes, WhenMissing whenMi
     }
     std::optional<std::string> bytes = PropertyListFile::xmlData(PlistValue(std::move(contents)));
     if (!bytes) {
-        logFailedWrite(devicePath_, "the new content is nested too deeply");
+        logFailedWrite(devicePath_, "the new content cannot be written as a property list");
         return false;
     }
     AtomicFileWriter::Result written = AtomicFileWriter::write(file, *bytes, AtomicFileWriter::ExistingPermissions::Keep,

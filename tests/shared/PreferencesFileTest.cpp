@@ -87,6 +87,29 @@ TEST_F(PreferencesFileTest, NeverReplacesAFileItCannotRead)
     EXPECT_TRUE(log.contains("Couldn't write"));
 }
 
+TEST_F(PreferencesFileTest, ContentThePropertyListCannotHoldKeepsTheOldFile)
+{
+    store({{"showDots", true}});
+    const std::string before = readWholeFile(realFile());
+    const struct {
+        const char* name;
+        PlistValue value;
+    } cases[] = {
+        {"text with a NUL", PlistValue(std::string("a\0b", 3))},
+        {"none in a list", PlistValue(NSArray {PlistValue()})},
+        {"date out of range", PlistValue(NSDate::distantFuture())},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(PreferencesFile().updateKeys({{"visibleCalendars", c.value}}, WhenMissing::WriteNothing)) << c.name;
+        ASSERT_EQ(log.lines().size(), 1u) << c.name;
+        EXPECT_NE(log.lines()[0].find("the new content cannot be written as a property list"), std::string::npos)
+            << log.lines()[0];
+        EXPECT_EQ(readWholeFile(realFile()), before) << c.name;
+        EXPECT_TRUE(strayFiles().empty()) << c.name;
+    }
+}
+
 TEST_F(PreferencesFileTest, TwoWritersNeverLoseEachOthersKey)
 {
     store({{"untouched", "kept"}});
