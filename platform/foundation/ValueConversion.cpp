@@ -6,6 +6,7 @@
 #include <locale.h>
 #include <string>
 
+#include "private/DecimalNumber.h"
 #include "private/Utf8.h"
 
 namespace {
@@ -41,27 +42,10 @@ std::string_view floatingPrefix(std::string_view text)
     std::size_t pos = start;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
         ++pos;
-    std::size_t digits = 0;
-    while (pos < text.size() && isDigit(text[pos]))
-        ++pos, ++digits;
-    if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        while (pos < text.size() && isDigit(text[pos]))
-            ++pos, ++digits;
-    }
-    if (digits == 0)
+    const std::size_t length = foundation_detail::unsignedDecimalLength(text.substr(pos));
+    if (length == 0)
         return {};
-    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-        std::size_t exponent = pos + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        if (exponent < text.size() && isDigit(text[exponent])) {
-            while (exponent < text.size() && isDigit(text[exponent]))
-                ++exponent;
-            pos = exponent;
-        }
-    }
-    return text.substr(start, pos - start);
+    return text.substr(start, pos + length - start);
 }
 
 // strtod follows the process's LC_NUMERIC; the platform's conversions always

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "private/DecimalNumber.h"
+
 // A small tokenizer of the XML form that knows the property-list elements.
 // It counts nesting and values, and also refuses what libplist 2.2 would
 // quietly accept and get wrong: a dictionary with a key but no value, text
@@ -115,28 +117,9 @@ bool isReal(std::string_view text)
         text.remove_prefix(1);
     if (equalsIgnoringCase(text, "nan") || equalsIgnoringCase(text, "inf") || equalsIgnoringCase(text, "infinity"))
         return true;
-    std::size_t pos = 0;
-    std::size_t digits = 0;
-    while (pos < text.size() && isDigit(text[pos]))
-        ++pos, ++digits;
-    if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        while (pos < text.size() && isDigit(text[pos]))
-            ++pos, ++digits;
-    }
-    if (digits == 0)
-        return false;
-    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-        ++pos;
-        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
-            ++pos;
-        const std::size_t exponentStart = pos;
-        while (pos < text.size() && isDigit(text[pos]))
-            ++pos;
-        if (pos == exponentStart)
-            return false;
-    }
-    return pos == text.size();
+    // A dangling exponent ("1e") is left over, so it fails here.
+    const std::size_t length = foundation_detail::unsignedDecimalLength(text);
+    return length > 0 && length == text.size();
 }
 
 long long daysFromCivil(long long year, unsigned month, unsigned day)
