@@ -25,6 +25,8 @@ void SBAwayController::unlock()
     if (!locked_ || !awayView_ || !plugin_)
         return;
     locked_ = false;
+    // The keypad goes with the lock, before the plug-in's view does.
+    awayView_->dismissDeviceLock();
     awayView_->setPluginView(nullptr);
     plugin_->purgeView();
 }

@@ -8,8 +8,10 @@ class SBAwayViewPluginController;
 // Locks and unlocks the lock screen with one plug-in, in the order the
 // device keeps: locking asks the plug-in for its view (loadView), puts it
 // in the lock screen and updates the interface (updateInterface, through
-// the hooks); unlocking takes the view out of the lock screen and purges
-// it (purgeView), so that the plug-in's reference is the last. Main thread only.
+// the hooks); unlocking takes the passcode keypad away at once
+// (SBAwayView::dismissDeviceLock), then takes the view out of the lock screen
+// and purges it (purgeView), so that the plug-in's reference is the last.
+// Main thread only.
 class SBAwayController {
 public:
     // Neither may be none; a controller with either none does nothing.

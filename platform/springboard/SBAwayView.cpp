@@ -185,6 +185,17 @@ void SBAwayView::animateToHidingDeviceLockFinished()
         cls->send<AnimateToHidingDeviceLockFinishedMethod>(animateToHidingDeviceLockFinishedSelector, *this);
 }
 
+void SBAwayView::dismissDeviceLock()
+{
+    if (!deviceLockView_)
+        return;
+    if (showingDeviceLock_)
+        setShowingDeviceLock(false, 0);
+    // The hiding's own end, on the run loop, would come too late: make it stale.
+    ++deviceLockTransition_;
+    animateToHidingDeviceLockFinished();
+}
+
 void SBAwayView::setPluginView(std::shared_ptr<UIView> view)
 {
     if (view == pluginView_)

@@ -68,6 +68,13 @@ public:
     // Ends the taking away of the keypad: removes it from the lock screen.
     void animateToHidingDeviceLockFinished();
 
+    // Takes the keypad away at once, as unlocking does. A keypad that is in
+    // or coming in is hidden through setShowingDeviceLock:duration:completion:
+    // (not showing, no duration); then this hiding, or one already under
+    // way, ends now with animateToHidingDeviceLockFinished, which its
+    // animation does not send again. Without a keypad nothing is sent.
+    void dismissDeviceLock();
+
     // Whether the keypad is in, or coming in (the last request was showing).
     bool isShowingDeviceLock() const { return showingDeviceLock_; }
     // The keypad while it is on the lock screen; none otherwise.

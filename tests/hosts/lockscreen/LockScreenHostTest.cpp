@@ -97,8 +97,9 @@ TEST_F(LockScreenHostTest, KeypadFadesTheListOverItsDurationAndBack)
         {{"--keypad", "show", "--run", "0.3s"}, 0, true, 1},
         {{"--keypad", "hide"}, 1, false, 0},
         {{"--keypad", "hide", "--run", "0.15s"}, 0.5, true, 0.5},
-        // loadView after an interrupted fade: the new view is placed and shown.
-        {{"--keypad", "show", "--run", "0.1s", "--relock", "1"}, 1, true, 1},
+        // Unlocking takes the keypad away; the next lock's view is placed and shown.
+        {{"--keypad", "show", "--relock", "1"}, 1, false, 0},
+        {{"--keypad", "show", "--run", "0.1s", "--relock", "1"}, 1, false, 0},
         {{"--keypad", "show", "--relock", "1", "--keypad", "hide"}, 1, false, 0},
     };
     for (const Case& test : cases) {

@@ -6,7 +6,9 @@
 #include <foundation/NSDate.h>
 #include <foundation/NSRunLoop.h>
 #include <runtime/ObjcRuntime.h>
+#include <springboard/SBAwayController.h>
 #include <springboard/SBAwayView.h>
+#include <springboard/SBAwayViewPluginController.h>
 #include <springboard/SBDeviceLockView.h>
 #include <substrate/MobileSubstrate.h>
 #include <uikit/UILabel.h>
@@ -217,4 +219,77 @@ TEST_F(SBAwayViewTest, KeypadAnimationDoesNotKeepTheLockScreenAlive)
     awayView.reset();
     EXPECT_TRUE(watch.expired());
     runFor(1);
+}
+
+namespace {
+
+// A plug-in whose view calls are recorded among the hooked ones.
+class RecordedPlugin : public SBAwayViewPluginController {
+public:
+    void loadView() override
+    {
+        if (recorder)
+            recorder->calls.push_back("loadView");
+        setView(std::make_shared<UIView>());
+    }
+    void purgeView() override
+    {
+        if (recorder)
+            recorder->calls.push_back("purgeView");
+        SBAwayViewPluginController::purgeView();
+    }
+};
+
+}  // namespace
+
+// Unlocking takes the keypad away at once, in whatever state it is, with
+// each keypad message sent once, before the plug-in's view goes.
+TEST_F(SBAwayViewTest, UnlockingTakesTheKeypadAwayBeforeThePluginsView)
+{
+    using Calls = std::vector<std::string>;
+    // Keypad requests before the unlock, each followed by a run of the loop.
+    struct Request {
+        bool showing;
+        float duration;
+        double thenRun;
+    };
+    const struct {
+        const char* name;
+        std::vector<Request> keypad;
+        Calls atUnlock;
+    } cases[] = {
+        {"no keypad", {}, {"purgeView"}},
+        {"keypad in", {{true, 0.3f, 0.3}}, {"hide", "hidingFinished", "purgeView"}},
+        {"keypad coming in", {{true, 0.3f, 0.1}}, {"hide", "hidingFinished", "purgeView"}},
+        {"keypad going away", {{true, 0, 0.01}, {false, 0.3f, 0.1}}, {"hidingFinished", "purgeView"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        awayView = std::make_shared<SBAwayView>();
+        ASSERT_NE(awayView->initWithFrame(CGRectMake(0, 0, 320, 480)), nullptr);
+        auto plugin = std::make_shared<RecordedPlugin>();
+        SBAwayController lockScreen(awayView, plugin);
+        lockScreen.lock();
+        for (const Request& request : c.keypad) {
+            awayView->setShowingDeviceLock(request.showing, request.duration);
+            runFor(request.thenRun);
+        }
+        calls.calls.clear();
+
+        lockScreen.unlock();
+        EXPECT_EQ(calls.calls, c.atUnlock);
+        if (calls.calls.front() == "hide") {
+            EXPECT_FALSE(calls.lastShowing);
+            EXPECT_EQ(calls.lastDuration, 0.0f);
+        }
+        EXPECT_FALSE(awayView->isShowingDeviceLock());
+        EXPECT_EQ(awayView->deviceLockView(), nullptr);
+        EXPECT_EQ(awayView->pluginView(), nullptr);
+
+        // Nothing of the keypad comes after; the next lock finds no keypad.
+        runFor(1);
+        lockScreen.lock();
+        EXPECT_EQ(calls.calls.size(), c.atUnlock.size() + 2) << testing::PrintToString(calls.calls);
+        EXPECT_EQ(awayView->deviceLockView(), nullptr);
+    }
 }
