@@ -33,6 +33,30 @@ std::int64_t dayNumber(int year, int month, int day)
     return daysFromCivil(year, month, day);
 }
 
+// The day after, without going through the calendar arithmetic again.
+std::int64_t nextDay(Day& day)
+{
+    ++day.number;
+    day.weekday = (day.weekday + 1) % 7;
+    if (++day.day > daysInMonth(day.year, day.month)) {
+        day.day = 1;
+        if (++day.month > 12) {
+            day.month = 1;
+            ++day.year;
+        }
+    }
+    return day.number;
+}
+
+// To the last day of the day's month, so that nextDay goes to the next month.
+void skipMonth(Day& day)
+{
+    const int last = daysInMonth(day.year, day.month);
+    day.number += last - day.day;
+    day.weekday = static_cast<int>((day.weekday + last - day.day) % 7);
+    day.day = last;
+}
+
 bool isLeap(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -178,6 +202,8 @@ public:
                 out.push_back(day > length ? dayNumber(year, month, length) + 1 : dayNumber(year, month, 1));
         }
     }
+
+    bool wantsMonth(int month) const { return months_.empty() || contains(months_, month); }
 
     const std::vector<int>& minutes() const { return minutes_; }
     const std::vector<int>& seconds() const { return seconds_; }
@@ -340,8 +366,13 @@ GregorianRecurrence::Outcome GregorianRecurrence::expand(const CivilDateTime& st
                 for (std::int64_t number : numbers)
                     expansion.timesOf(dayOf(number), set);
             } else {
-                for (std::int64_t number = firstDay; number < firstDay + dayCount; ++number) {
-                    const Day day = dayOf(number);
+                Day day = dayOf(firstDay);
+                for (std::int64_t number = firstDay; number < firstDay + dayCount; number = nextDay(day)) {
+                    // A yearly rule that names its months need not look at the others.
+                    if (frequency == Frequency::Yearly && weekNumbers.empty() && !expansion.wantsMonth(day.month)) {
+                        skipMonth(day);
+                        continue;
+                    }
                     if (expansion.matchesDay(day))
                         expansion.timesOf(day, set);
                 }
