@@ -49,9 +49,25 @@ public:
         return this->dayKey(addingDays(1, dayKey));
     }
 
-    int wholeDays(NSDate from, NSDate to) const
+    // The days from the day beginning at `fromDay` to the one beginning at
+    // `toDay` (both day keys), negative when `toDay` is earlier. The
+    // calendar's count of whole days falls one short from a day that begins
+    // after midnight (its clock jumped then) to the next one, less than a
+    // day later: the count is set right by the day starts it reaches.
+    int daysBetween(NSDate fromDay, NSDate toDay)
     {
-        return calendar_->components(NSDayCalendarUnit, from, to, 0).day().value_or(0);
+        int days = calendar_->components(NSDayCalendarUnit, fromDay, toDay, 0).day().value_or(0);
+        // One step mends a skipped midnight; a few more are only a bound.
+        for (int step = 0; step < 4; ++step) {
+            NSDate reached = dayKey(addingDays(days, fromDay));
+            if (reached < toDay && days < std::numeric_limits<int>::max())
+                ++days;
+            else if (toDay < reached && days > std::numeric_limits<int>::min())
+                --days;
+            else
+                break;
+        }
+        return days;
     }
 
     NSDate addingDays(int days, NSDate date) const
@@ -213,15 +229,15 @@ void CalendarDB::fileEvent(const EKEvent& event, DayArithmetic& days, NSDate fir
 
     // All-day records are cut to the range: a day key before the first day
     // or after the last is never listed. The comparisons of day starts stand
-    // for the whole-day counts being negative or positive.
+    // for the day counts being negative or positive.
     NSDate startDay = days.dayKey(record->startDate());
     if (startDay < firstDay) {
-        record->setStartDate(days.addingDays(-days.wholeDays(firstDay, startDay), record->startDate()));
+        record->setStartDate(days.addingDays(days.daysBetween(startDay, firstDay), record->startDate()));
         startDay = days.dayKey(record->startDate());
     }
     NSDate endDay = days.dayKey(record->endDate());
     if (endDay > lastDay) {
-        record->setEndDate(days.addingDays(-days.wholeDays(lastDay, endDay), record->endDate()));
+        record->setEndDate(days.addingDays(-days.daysBetween(lastDay, endDay), record->endDate()));
         endDay = days.dayKey(record->endDate());
     }
     // Day by day from the first to the last: the same days as adding whole

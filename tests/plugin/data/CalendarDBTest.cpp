@@ -357,6 +357,70 @@ TEST_F(CalendarDBTest, DayKeysAreMidnightsOfTheViewedTimeZone)
     EXPECT_EQ(listing(refreshed()), "2026-03-11 04:00 Evening | 2026-03-12 04:00 Night");
 }
 
+// In Havana the clock jumps from 00:00 to 01:00 on 10 March 2024 (and in
+// Santiago on 8 September 2024): that day begins at 01:00 and is 23 hours
+// long, less than a whole day before the next day's start. An all-day
+// event over it stands under each of its days once, clipped to the range
+// by its days, and a timed event of that day gets that day's key.
+TEST_F(CalendarDBTest, ADayThatBeginsAtOneOClockIsADayOfItsOwn)
+{
+    const struct {
+        const char* name;
+        const char* zone;
+        const char* now;  // UTC
+        double maxTimeInterval;
+        std::vector<Event> events;
+        const char* expected;  // day keys in UTC
+        const char* tripStart;  // the Trip record's dates, clipped, in UTC
+        const char* tripEnd;
+    } cases[] = {
+        {"Havana, the change day inside the week", "America/Havana", "2024-03-09 15:00:00", 604800,
+         {{"Trip", "20240308", "20240313"},
+          {"Lunch", "20240310T160000Z", "20240310T170000Z"},
+          {"Night", "20240310T053000Z", "20240310T060000Z"}},
+         "2024-03-09 05:00 Trip | 2024-03-10 05:00 Trip, Night, Lunch | 2024-03-11 04:00 Trip | "
+         "2024-03-12 04:00 Trip",
+         "2024-03-09 05:00:00", "2024-03-13 03:59:59"},
+        {"Havana, the change day before today", "America/Havana", "2024-03-11 14:00:00", 604800,
+         {{"Trip", "20240308", "20240313"},
+          {"Yesterday", "20240310", "20240311"},
+          {"Fair", "20240310", "20240312"}},
+         "2024-03-11 04:00 Trip, Fair | 2024-03-12 04:00 Trip", "2024-03-11 04:00:00", "2024-03-13 03:59:59"},
+        {"Havana, the change day last", "America/Havana", "2024-03-09 15:00:00", 86400,
+         {{"Trip", "20240308", "20240313"}, {"Lunch", "20240310T160000Z", "20240310T170000Z"}},
+         "2024-03-09 05:00 Trip | 2024-03-10 05:00 Trip", "2024-03-09 05:00:00", "2024-03-11 03:59:59"},
+        {"Santiago, the change day before today", "America/Santiago", "2024-09-09 15:00:00", 604800,
+         {{"Trip", "20240906", "20240911"}},
+         "2024-09-09 03:00 Trip | 2024-09-10 03:00 Trip", "2024-09-09 03:00:00", "2024-09-11 02:59:59"},
+        {"Santiago, the change day last", "America/Santiago", "2024-09-07 15:00:00", 86400,
+         {{"Trip", "20240906", "20240911"},
+          {"Breakfast", "20240908T120000Z", "20240908T130000Z"}},
+         "2024-09-07 04:00 Trip | 2024-09-08 04:00 Trip", "2024-09-07 04:00:00", "2024-09-09 02:59:59"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalTimeZoneGuard zone {c.zone};
+        SimulatedClockGuard moment {utc(c.now)};
+        writeMobilecal({{"ViewedTimeZoneAutomatic", false}, {"ViewedTimeZone", c.zone}});
+        writePreferences({{"maxTimeInterval", c.maxTimeInterval}, {"maxEntriesDisplayed", 0}});
+        writeCalendar("work.ics", "Work", c.events);
+        const CalendarDB& db = refreshed();
+        EXPECT_EQ(listing(db), c.expected);
+        ASSERT_FALSE(db.events().empty());
+        const std::shared_ptr<CalendarEvent>& trip = db.events().begin()->second.front();
+        ASSERT_EQ(trip->summary(), "Trip");
+        EXPECT_EQ(trip->startDate(), utc(c.tripStart)) << trip->startDate().description();
+        EXPECT_EQ(trip->endDate(), utc(c.tripEnd)) << trip->endDate().description();
+        // Once a day: the same record stands under each key only once.
+        for (const auto& [key, records] : db.events()) {
+            std::set<const CalendarEvent*> distinct;
+            for (const auto& record : records)
+                distinct.insert(record.get());
+            EXPECT_EQ(distinct.size(), records.size()) << key.description();
+        }
+    }
+}
+
 TEST_F(CalendarDBTest, EachDayIsSortedWhateverOrderTheStoreDeliversIn)
 {
     // The store delivers by start. In New York the device's all-day event
