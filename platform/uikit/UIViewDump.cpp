@@ -36,29 +36,9 @@ public:
         afterKey_ = true;
     }
 
-    void number(double value)
-    {
-        separate();
-        if (!std::isfinite(value)) {
-            out_ += "null";
-            return;
-        }
-        char buffer[64];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, result.ptr);
-    }
+    void number(double value) { real(value); }
     // A length or colour component: the shortest text that gives back the float.
-    void number(float value)
-    {
-        separate();
-        if (!std::isfinite(value)) {
-            out_ += "null";
-            return;
-        }
-        char buffer[64];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, result.ptr);
-    }
+    void number(float value) { real(value); }
     void number(int value)
     {
         separate();
@@ -80,26 +60,33 @@ public:
         string(value);
     }
     // A short array of numbers on one line.
-    void floats(std::initializer_list<CGFloat> values)
-    {
-        beginArray();
-        inlineArray_ = true;
-        for (CGFloat value : values)
-            number(value);
-        endArray();
-        inlineArray_ = false;
-    }
-    void ints(std::initializer_list<int> values)
-    {
-        beginArray();
-        inlineArray_ = true;
-        for (int value : values)
-            number(value);
-        endArray();
-        inlineArray_ = false;
-    }
+    void floats(std::initializer_list<CGFloat> values) { inlineNumbers(values); }
+    void ints(std::initializer_list<int> values) { inlineNumbers(values); }
 
 private:
+    // The shortest text that reads back as the same value of its type.
+    template <typename Real>
+    void real(Real value)
+    {
+        separate();
+        if (!std::isfinite(value)) {
+            out_ += "null";
+            return;
+        }
+        char buffer[64];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out_.append(buffer, result.ptr);
+    }
+    template <typename Number>
+    void inlineNumbers(std::initializer_list<Number> values)
+    {
+        beginArray();
+        inlineArray_ = true;
+        for (Number value : values)
+            number(value);
+        endArray();
+        inlineArray_ = false;
+    }
     void open(char bracket)
     {
         separate();
