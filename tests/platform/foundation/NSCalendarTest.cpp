@@ -9,7 +9,7 @@
 #include <foundation/NSCalendar.h>
 #include <foundation/NSLocale.h>
 
-#include "UtcDate.h"
+#include "support/UtcDate.h"
 
 // Expected instants are written in UTC and were worked out from the zones'
 // rules by hand, so that none of them comes from the calendar under test.

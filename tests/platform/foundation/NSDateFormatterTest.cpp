@@ -6,7 +6,7 @@
 #include <foundation/NSDateFormatter.h>
 #include <foundation/NSLocale.h>
 
-#include "UtcDate.h"
+#include "support/UtcDate.h"
 
 namespace {
 

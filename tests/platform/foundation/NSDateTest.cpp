@@ -5,7 +5,7 @@
 #include <foundation/NSDate.h>
 #include <foundation/NSRunLoop.h>
 
-#include "UtcDate.h"
+#include "support/UtcDate.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <foundation/NSRunLoop.h>
 #include <foundation/NSTimeZone.h>
 
-#include "UtcDate.h"
+#include "support/UtcDate.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <foundation/NSRunLoop.h>
 #include <foundation/NSTimer.h>
 
-#include "UtcDate.h"
+#include "support/UtcDate.h"
 
 namespace {
 

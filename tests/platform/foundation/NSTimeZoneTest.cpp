@@ -6,7 +6,7 @@
 
 #include <foundation/NSTimeZone.h>
 
-#include "UtcDate.h"
+#include "support/UtcDate.h"
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -18,6 +17,7 @@
 #include "plugin/settings/CalendarSettings.h"
 #include "support/ICalendarText.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UtcDate.h"
 
 namespace {
 
@@ -29,17 +29,8 @@ constexpr const char* kPreferences = "/User/Library/Preferences/com.brindlework.
 constexpr const char* kMobilecal = "/User/Library/Preferences/com.apple.mobilecal.plist";
 constexpr const char* kNoVisibleCalendars = "CalendarDB - No visible calendars available in db - selecting all";
 
-// "2026-03-11 10:00:00" as UTC, without the calendar code under test.
-NSDate utc(const std::string& text)
-{
-    std::tm fields {};
-    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &fields))
-        throw std::invalid_argument("bad test date: " + text);
-    return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(timegm(&fields)));
-}
-
 // A Wednesday; the device's zone is UTC unless a case says otherwise.
-const NSDate kNow = utc("2026-03-11 10:00:00");
+const NSDate kNow = utcDate("2026-03-11 10:00:00");
 
 using Event = ICalendarEvent;
 
@@ -95,7 +86,7 @@ protected:
 
     std::shared_ptr<CalendarEvent> only(const CalendarDB& db, const std::string& day)
     {
-        auto found = db.events().find(utc(day + " 00:00:00"));
+        auto found = db.events().find(utcDate(day + " 00:00:00"));
         if (found == db.events().end() || found->second.size() != 1)
             return nullptr;
         return found->second.front();
@@ -140,7 +131,8 @@ TEST_F(CalendarDBTest, TheEntryCapCutsDaysButKeepsTheirKeys)
         const CalendarDB& db = refreshed();
         EXPECT_EQ(listing(db), c.expected) << "cap " << c.cap;
         EXPECT_EQ(db.eventKeys(),
-                  (std::vector<NSDate> {utc("2026-03-11 00:00:00"), utc("2026-03-12 00:00:00"), utc("2026-03-13 00:00:00")}))
+                  (std::vector<NSDate> {utcDate("2026-03-11 00:00:00"), utcDate("2026-03-12 00:00:00"),
+                                        utcDate("2026-03-13 00:00:00")}))
             << "cap " << c.cap;
     }
 }
@@ -159,7 +151,7 @@ TEST_P(CalendarDBRangeTest, EndsAfterWholeUnitsFromTheStartOfToday)
     CalendarDB db(settings, std::make_shared<EKEventStore>());
     dayvane::DisplayRange range = db.getDisplayRange();
     EXPECT_EQ(range.start(), kNow);
-    NSDate expected = *GetParam().end ? utc(GetParam().end) : NSDate::distantFuture();
+    NSDate expected = *GetParam().end ? utcDate(GetParam().end) : NSDate::distantFuture();
     EXPECT_EQ(range.end().description(), expected.description());
 }
 
@@ -228,8 +220,8 @@ TEST_F(CalendarDBTest, AnAllDayEventBegunEarlierStartsTodayAndIsSharedBetweenDay
     std::shared_ptr<CalendarEvent> today = only(db, "2026-03-11");
     ASSERT_NE(today, nullptr);
     EXPECT_EQ(today, only(db, "2026-03-12"));
-    EXPECT_EQ(today->startDate(), utc("2026-03-11 00:00:00"));
-    EXPECT_EQ(today->endDate(), utc("2026-03-12 23:59:59"));
+    EXPECT_EQ(today->startDate(), utcDate("2026-03-11 00:00:00"));
+    EXPECT_EQ(today->endDate(), utcDate("2026-03-12 23:59:59"));
 }
 
 TEST_F(CalendarDBTest, AnAllDayEventRunningPastTheRangeEndsOnItsLastDay)
@@ -239,8 +231,8 @@ TEST_F(CalendarDBTest, AnAllDayEventRunningPastTheRangeEndsOnItsLastDay)
     EXPECT_EQ(listing(db), "2026-03-16 00:00 Conference | 2026-03-17 00:00 Conference | 2026-03-18 00:00 Conference");
     std::shared_ptr<CalendarEvent> record = only(db, "2026-03-16");
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->startDate(), utc("2026-03-16 00:00:00"));
-    EXPECT_EQ(record->endDate(), utc("2026-03-18 23:59:59"));
+    EXPECT_EQ(record->startDate(), utcDate("2026-03-16 00:00:00"));
+    EXPECT_EQ(record->endDate(), utcDate("2026-03-18 23:59:59"));
 }
 
 TEST_F(CalendarDBTest, AllDayEventsComeFirstThenTimedByStart)
@@ -275,8 +267,8 @@ TEST_F(CalendarDBTest, RecordsCarryTheEventsFieldsAndTheirCalendarsColour)
     EXPECT_EQ(day[0]->summary(), "Review");
     EXPECT_EQ(day[0]->location(), "Room 4");
     EXPECT_EQ(day[1]->location(), std::nullopt);
-    EXPECT_EQ(day[0]->startDate(), utc("2026-03-11 12:00:00"));
-    EXPECT_EQ(day[0]->endDate(), utc("2026-03-11 13:00:00"));
+    EXPECT_EQ(day[0]->startDate(), utcDate("2026-03-11 12:00:00"));
+    EXPECT_EQ(day[0]->endDate(), utcDate("2026-03-11 13:00:00"));
     EXPECT_EQ(day[0]->allDay(), 0);
     ASSERT_NE(day[0]->dotColor(), nullptr);
     EXPECT_FLOAT_EQ(day[0]->dotColor()->red(), 1.0f);
@@ -400,7 +392,7 @@ TEST_F(CalendarDBTest, ADayThatBeginsAtOneOClockIsADayOfItsOwn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LocalTimeZoneGuard zone {c.zone};
-        SimulatedClockGuard moment {utc(c.now)};
+        SimulatedClockGuard moment {utcDate(c.now)};
         writeMobilecal({{"ViewedTimeZoneAutomatic", false}, {"ViewedTimeZone", c.zone}});
         writePreferences({{"maxTimeInterval", c.maxTimeInterval}, {"maxEntriesDisplayed", 0}});
         writeCalendar("work.ics", "Work", c.events);
@@ -409,8 +401,8 @@ TEST_F(CalendarDBTest, ADayThatBeginsAtOneOClockIsADayOfItsOwn)
         ASSERT_FALSE(db.events().empty());
         const std::shared_ptr<CalendarEvent>& trip = db.events().begin()->second.front();
         ASSERT_EQ(trip->summary(), "Trip");
-        EXPECT_EQ(trip->startDate(), utc(c.tripStart)) << trip->startDate().description();
-        EXPECT_EQ(trip->endDate(), utc(c.tripEnd)) << trip->endDate().description();
+        EXPECT_EQ(trip->startDate(), utcDate(c.tripStart)) << trip->startDate().description();
+        EXPECT_EQ(trip->endDate(), utcDate(c.tripEnd)) << trip->endDate().description();
         // Once a day: the same record stands under each key only once.
         for (const auto& [key, records] : db.events()) {
             std::set<const CalendarEvent*> distinct;

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,20 +26,12 @@
 #include "plugin/view/CalendarView.h"
 #include "support/ICalendarText.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UtcDate.h"
 
 namespace calendar_view_test {
 
-// "2026-12-18 09:00:00" as UTC, without the calendar code under test.
-inline NSDate utc(const std::string& text)
-{
-    std::tm fields {};
-    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &fields))
-        throw std::invalid_argument("bad test date: " + text);
-    return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(timegm(&fields)));
-}
-
 // A Friday morning; the device's zone is UTC.
-inline const NSDate kNow = utc("2026-12-18 09:00:00");
+inline const NSDate kNow = utcDate("2026-12-18 09:00:00");
 
 using Event = ICalendarEvent;
 

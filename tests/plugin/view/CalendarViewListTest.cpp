@@ -13,7 +13,6 @@ namespace {
 
 using calendar_view_test::CalendarViewFixture;
 using calendar_view_test::Event;
-using calendar_view_test::utc;
 
 std::shared_ptr<UIColor> rgb(int red, int green, int blue)
 {

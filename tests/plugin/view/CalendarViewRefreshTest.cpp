@@ -13,7 +13,6 @@ namespace {
 using calendar_view_test::CalendarViewFixture;
 using calendar_view_test::Event;
 using calendar_view_test::kNow;
-using calendar_view_test::utc;
 
 // The moments of the "Next refresh" log lines.
 std::vector<std::string> refreshMoments(const LogCapture& capture)
@@ -88,7 +87,7 @@ TEST_F(CalendarViewRefreshTest, TheTimerWaitsExactlyUntilTheMoment)
     auto timer = view->refreshTimer();
     ASSERT_TRUE(timer);
     EXPECT_EQ(timer->timeInterval(), 3600);
-    EXPECT_EQ(timer->fireDate(), utc("2026-12-18 10:00:00"));
+    EXPECT_EQ(timer->fireDate(), utcDate("2026-12-18 10:00:00"));
     EXPECT_EQ(refreshMoments(log), std::vector<std::string>{"2026-12-18 10:00:00 +0000"});
 }
 
@@ -110,7 +109,7 @@ TEST_F(CalendarViewRefreshTest, APendingTimerKeepsADroppedViewUntilItFires)
     writePreferences({{"showCurrentEvent", false}});
     std::weak_ptr<dayvane::CalendarView> weak = makeView();
     EXPECT_FALSE(weak.expired());
-    NSRunLoop::mainRunLoop().runUntilDate(utc("2026-12-18 10:00:01"));
+    NSRunLoop::mainRunLoop().runUntilDate(utcDate("2026-12-18 10:00:01"));
     EXPECT_TRUE(weak.expired());  // nothing more to wait for, so nothing holds it
 }
 
@@ -148,14 +147,14 @@ TEST_F(CalendarViewRefreshTest, ManyLocksLeaveNoViewBehind)
 
 TEST_F(CalendarViewRefreshTest, ARefreshAfterMidnightMovesTodaysColour)
 {
-    NSRunLoop::mainRunLoop().useSimulatedClock(utc("2026-12-18 23:00:00"));
+    NSRunLoop::mainRunLoop().useSimulatedClock(utcDate("2026-12-18 23:00:00"));
     writePreferences({{"headerCurrentColor", "0 255 0"}, {"headerTextColor", "255 0 0"}});
     writeCalendar("work.ics", "Work",
                   {{"Night", "20261218T223000Z", "20261219T003000Z"}, {"Early", "20261219T010000Z", "20261219T020000Z"}});
     auto view = makeView();
-    EXPECT_EQ(view->startOfDay(), utc("2026-12-18 00:00:00"));
-    NSRunLoop::mainRunLoop().runUntilDate(utc("2026-12-19 00:30:01"));
-    EXPECT_EQ(view->startOfDay(), utc("2026-12-19 00:00:00"));
+    EXPECT_EQ(view->startOfDay(), utcDate("2026-12-18 00:00:00"));
+    NSRunLoop::mainRunLoop().runUntilDate(utcDate("2026-12-19 00:30:01"));
+    EXPECT_EQ(view->startOfDay(), utcDate("2026-12-19 00:00:00"));
     auto header = view->viewForHeaderInSection(*view->tableView(), 0);
     auto weekday = std::dynamic_pointer_cast<UILabel>(header->viewWithTag(1));
     EXPECT_EQ(weekday->text(), "Sat");

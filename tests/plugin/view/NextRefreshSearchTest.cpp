@@ -9,7 +9,6 @@
 
 namespace {
 
-using calendar_view_test::utc;
 using dayvane::CalendarDB;
 using dayvane::CalendarEvent;
 
@@ -44,25 +43,25 @@ TEST_P(NextRefreshSearchTest, FindsTheMoment)
     CalendarDB::EventMap events;
     std::vector<NSDate> keys;
     for (const Day& day : c.days) {
-        NSDate key = utc(std::string(day.key) + " 00:00:00");
+        NSDate key = utcDate(std::string(day.key) + " 00:00:00");
         keys.push_back(key);
         if (day.removedByCap)
             continue;
         for (const Record& r : day.records) {
             auto record = std::make_shared<CalendarEvent>();
-            record->setStartDate(utc(r.start));
-            record->setEndDate(utc(r.end));
+            record->setStartDate(utcDate(r.start));
+            record->setEndDate(utcDate(r.end));
             record->setAllDay(r.allDay ? 1 : 0);
             events[key].push_back(record);
         }
     }
-    std::optional<NSDate> moment = dayvane::nextRefreshMoment(events, keys, utc(c.now), c.showCurrentEvent);
+    std::optional<NSDate> moment = dayvane::nextRefreshMoment(events, keys, utcDate(c.now), c.showCurrentEvent);
     if (!c.expected) {
         EXPECT_FALSE(moment) << moment->description();
         return;
     }
     ASSERT_TRUE(moment);
-    EXPECT_EQ(moment->description(), utc(*c.expected).description());
+    EXPECT_EQ(moment->description(), utcDate(*c.expected).description());
 }
 
 const std::vector<SearchCase> kCases{
