@@ -1,14 +1,17 @@
 // One calendar file as the event store reads it: listed, indexed, handed to
 // libical component by component and expanded over a few periods. Every
 // event that comes out must be inside its period, in order, and have UTF-8
-// texts.
+// texts; and a week asked for alone must list what a four-year query around
+// it lists of that week, unless the store said it cut an expansion short.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <eventkit/EKEventStore.h>
 #include <foundation/DeviceRoot.h>
@@ -55,8 +58,9 @@ const std::filesystem::path& calendarsFolder()
     return folder;
 }
 
-void query(EKEventStore& store, NSDate start, NSDate end)
+std::vector<std::string> query(EKEventStore& store, NSDate start, NSDate end)
 {
+    std::vector<std::string> listed;
     const EKPredicate predicate = store.predicateForEventsWithStartDate(start, end, store.calendars());
     NSDate previous = NSDate::distantPast();
     store.enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& event, bool*) {
@@ -72,7 +76,27 @@ void query(EKEventStore& store, NSDate start, NSDate end)
         previous = event->startDate();
         if (!event->calendar())
             fail("an event without a calendar", event->title());
+        listed.push_back(event->title() + "|" + event->startDate().description() + "|" +
+                         event->endDate().description() + "|" + (event->isAllDay() ? "1" : "0"));
     });
+    std::sort(listed.begin(), listed.end());
+    return listed;
+}
+
+// Those of `lines` (from query) that overlap [start, end).
+std::vector<std::string> overlapping(const std::vector<std::string>& lines, NSDate start, NSDate end)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : lines) {
+        const std::size_t first = line.find('|');
+        const std::size_t second = line.find('|', first + 1);
+        const std::size_t third = line.find('|', second + 1);
+        const std::string from = line.substr(first + 1, second - first - 1);
+        const std::string to = line.substr(second + 1, third - second - 1);
+        if (from < end.description() && to > start.description())
+            result.push_back(line);
+    }
+    return result;
 }
 
 NSDate utc(int year, int month, int day)
@@ -88,7 +112,7 @@ NSDate utc(int year, int month, int day)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    LogCapture quiet;
+    LogCapture log;
     {
         std::ofstream out(calendarsFolder() / "Fuzz.ics", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -103,9 +127,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // and the longest query there is.
     query(store, utc(1997, 1, 1), utc(2001, 1, 1));
     query(store, utc(2004, 1, 1), utc(2008, 1, 1));
-    query(store, utc(2024, 6, 1), utc(2024, 6, 8));
+    const auto week = query(store, utc(2024, 6, 1), utc(2024, 6, 8));
     store.refreshSourcesIfNecessary();
     query(store, utc(2024, 6, 3), utc(2024, 6, 8));
     query(store, utc(2012, 1, 1), NSDate::distantFuture());
+
+    // The same week out of a longer query of a fresh store, which starts its
+    // rules elsewhere and walks them further.
+    EKEventStore fresh;
+    const auto years = overlapping(query(fresh, utc(2022, 6, 1), utc(2026, 6, 1)), utc(2024, 6, 1), utc(2024, 6, 8));
+    const std::vector<std::string> lines = log.lines();
+    const bool cut = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("left out") != std::string::npos || line.find("too long") != std::string::npos ||
+            line.find("too large") != std::string::npos;
+    });
+    if (!cut && years != week) {
+        std::string detail;
+        for (const auto& line : week)
+            detail += "week:  " + line + "\n";
+        for (const auto& line : years)
+            detail += "years: " + line + "\n";
+        fail("a week alone lists other events than a longer query", detail);
+    }
     return 0;
 }
