@@ -90,18 +90,11 @@ std::optional<std::int64_t> ruleReach(std::string_view rule, const RoughTime& st
     bool sparse = false;  // a BY part that may leave periods empty
     bool byDay = false;
     std::optional<RoughTime> until;
-    std::size_t position = 0;
-    while (position <= rule.size()) {
-        std::size_t stop = rule.find(';', position);
-        if (stop == std::string_view::npos)
-            stop = rule.size();
-        const std::string_view part = trimmed(rule.substr(position, stop - position));
-        position = stop + 1;
-        const std::size_t equals = part.find('=');
-        if (equals == std::string_view::npos)
+    for (const RulePart& part : ruleParts(rule)) {
+        const std::string_view key = part.key;
+        const std::string_view value = part.value;
+        if (key.empty())
             continue;
-        const std::string_view key = trimmed(part.substr(0, equals));
-        const std::string_view value = trimmed(part.substr(equals + 1));
         const auto number = [&] {
             std::int64_t result = 0;
             for (char c : value) {

@@ -60,15 +60,9 @@ bool isPlainYearlyRule(std::string_view rule)
     bool yearly = false;
     std::vector<int> months;
     std::vector<int> monthDays;
-    for (std::string_view part : split(trimmed(rule), ';')) {
-        part = trimmed(part);
-        if (part.empty())
-            continue;
-        const std::size_t equals = part.find('=');
-        if (equals == std::string_view::npos)
+    for (const auto& [key, value] : ruleParts(rule)) {
+        if (key.empty())
             return false;
-        const std::string_view key = trimmed(part.substr(0, equals));
-        const std::string_view value = trimmed(part.substr(equals + 1));
         if (equalsIgnoringCase(key, "FREQ")) {
             yearly = equalsIgnoringCase(value, "YEARLY");
         } else if (equalsIgnoringCase(key, "INTERVAL")) {

@@ -165,4 +165,25 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+std::vector<RulePart> ruleParts(std::string_view rule)
+{
+    std::vector<RulePart> parts;
+    std::size_t position = 0;
+    while (position <= rule.size()) {
+        std::size_t stop = rule.find(';', position);
+        if (stop == std::string_view::npos)
+            stop = rule.size();
+        const std::string_view part = trimmed(rule.substr(position, stop - position));
+        position = stop + 1;
+        if (part.empty())
+            continue;
+        const std::size_t equals = part.find('=');
+        if (equals == std::string_view::npos)
+            parts.push_back({{}, part});
+        else
+            parts.push_back({trimmed(part.substr(0, equals)), trimmed(part.substr(equals + 1))});
+    }
+    return parts;
+}
+
 }  // namespace eventkit_detail

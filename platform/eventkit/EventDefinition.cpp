@@ -41,22 +41,10 @@ bool ruleNumbersFit(std::string_view text, std::string& problem)
     while (reader.next(line)) {
         if (!equalsIgnoringCase(reader.name(line), "RRULE"))
             continue;
-        const std::string_view rule = splitContentLine(reader.unfolded(line)).value;
-        std::size_t position = 0;
-        while (position <= rule.size()) {
-            std::size_t stop = rule.find(';', position);
-            if (stop == std::string_view::npos)
-                stop = rule.size();
-            const std::string_view part = trimmed(rule.substr(position, stop - position));
-            position = stop + 1;
-            const std::size_t equals = part.find('=');
-            if (equals == std::string_view::npos)
-                continue;
-            const std::string_view key = trimmed(part.substr(0, equals));
+        for (const auto& [key, digits] : ruleParts(splitContentLine(reader.unfolded(line)).value)) {
             const bool interval = equalsIgnoringCase(key, "INTERVAL");
             if (!interval && !equalsIgnoringCase(key, "COUNT"))
                 continue;
-            const std::string_view digits = trimmed(part.substr(equals + 1));
             long long value = 0;
             const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
             if (error != std::errc() || end != digits.data() + digits.size() || value < 1 ||

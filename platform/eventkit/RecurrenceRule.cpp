@@ -97,8 +97,8 @@ std::optional<std::string> foreignRefusal(const icalrecurrencetype& rule)
 {
     if (rule.freq < ICAL_DAILY_RECURRENCE)
         return "a rule finer than daily in another calendar";
-    if (!valuesOf(rule.by_week_no).empty() || !valuesOf(rule.by_set_pos).empty() ||
-        !valuesOf(rule.by_hour).empty() || !valuesOf(rule.by_minute).empty() || !valuesOf(rule.by_second).empty())
+    if (!valuesOf(rule.by_week_no).empty() || !valuesOf(rule.by_set_pos).empty() || !valuesOf(rule.by_hour).empty() ||
+        !valuesOf(rule.by_minute).empty() || !valuesOf(rule.by_second).empty())
         return "BYWEEKNO, BYSETPOS or times in another calendar";
     if (!valuesOf(rule.by_year_day).empty() && rule.freq != ICAL_YEARLY_RECURRENCE)
         return "BYYEARDAY in a rule that is not yearly";

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eventkit_detail {
 
@@ -52,5 +53,13 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // The value of a parameter ("TZID") without its quotes, or none.
 std::optional<std::string> parameterValue(std::string_view parameters, std::string_view name);
 std::string_view trimmed(std::string_view text);
+
+// The KEY=VALUE parts of a recurrence rule, trimmed, empty parts left out;
+// a part without '=' has an empty key.
+struct RulePart {
+    std::string_view key;
+    std::string_view value;
+};
+std::vector<RulePart> ruleParts(std::string_view rule);
 
 }  // namespace eventkit_detail

@@ -162,9 +162,9 @@ TEST(EKEventStoreBadInputTest, RulesThatRepeatEverySecondAreFollowedOnlySoFar)
                                 "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n")));
     LogCapture log;
     auto store = device.open();
-    const auto events = eventsOf(*store, utc("2024-06-01 00:00:00"), utc("2024-06-08 00:00:00"));
+    const auto events = eventsOf(*store, utcDate("2024-06-01 00:00:00"), utcDate("2024-06-08 00:00:00"));
     ASSERT_EQ(events.size(), 10000u);  // the cap of one event in one query
-    EXPECT_EQ(utcText(events.front()->startDate()), "2024-06-01 00:00:00");
+    EXPECT_EQ(utcLine(events.front()->startDate()), "2024-06-01 00:00:00");
     EXPECT_TRUE(log.contains("(UID s): "));
 }
 

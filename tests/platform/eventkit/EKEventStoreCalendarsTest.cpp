@@ -146,7 +146,7 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
     auto store = device.open();
     const auto titles = [&] {
         std::vector<std::string> result;
-        for (const auto& event : eventsOf(*store, utc("2024-06-01 00:00:00"), utc("2024-06-02 00:00:00")))
+        for (const auto& event : eventsOf(*store, utcDate("2024-06-01 00:00:00"), utcDate("2024-06-02 00:00:00")))
             result.push_back(event->title());
         std::sort(result.begin(), result.end());
         return result;

@@ -268,10 +268,10 @@ TEST(EKEventStoreOccurrencesTest, AnEndlessRuleIsCutToFourYears)
     device.write("Test.ics",
                  calendar(event("UID:a\r\nSUMMARY:Every day\r\nDTSTART:20200101T080000Z\r\nRRULE:FREQ=DAILY\r\n")));
     auto store = device.open();
-    const auto events = eventsOf(*store, utc("2024-01-01 00:00:00"), NSDate::distantFuture());
+    const auto events = eventsOf(*store, utcDate("2024-01-01 00:00:00"), NSDate::distantFuture());
     ASSERT_EQ(events.size(), 1461u);  // 2024 to 2027, one leap day
-    EXPECT_EQ(utcText(events.front()->startDate()), "2024-01-01 08:00:00");
-    EXPECT_EQ(utcText(events.back()->startDate()), "2027-12-31 08:00:00");
+    EXPECT_EQ(utcLine(events.front()->startDate()), "2024-01-01 08:00:00");
+    EXPECT_EQ(utcLine(events.back()->startDate()), "2027-12-31 08:00:00");
 }
 
 TEST(EKEventStoreOccurrencesTest, TheDeviceZoneIsFollowedBetweenQueries)
@@ -295,7 +295,7 @@ TEST(EKEventStoreOccurrencesTest, StopEndsTheEnumeration)
     auto store = device.open();
     int calls = 0;
     const EKPredicate predicate = store->predicateForEventsWithStartDate(
-        utc("2024-01-01 00:00:00"), utc("2024-06-01 00:00:00"), store->calendars());
+        utcDate("2024-01-01 00:00:00"), utcDate("2024-06-01 00:00:00"), store->calendars());
     store->enumerateEventsMatchingPredicate(predicate,
                                             [&](const std::shared_ptr<EKEvent>&, bool* stop) { *stop = ++calls == 3; });
     EXPECT_EQ(calls, 3);
@@ -310,8 +310,8 @@ TEST(EKEventStoreOccurrencesTest, OnlyTheGivenCalendarsAreQueried)
     const auto calendars = store->calendars();
     ASSERT_EQ(calendars.size(), 2u);
     std::vector<std::string> titles;
-    const EKPredicate predicate =
-        store->predicateForEventsWithStartDate(utc("2024-06-01 00:00:00"), utc("2024-06-02 00:00:00"), {calendars[1]});
+    const EKPredicate predicate = store->predicateForEventsWithStartDate(
+        utcDate("2024-06-01 00:00:00"), utcDate("2024-06-02 00:00:00"), {calendars[1]});
     store->enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& event, bool*) {
         titles.push_back(event->title());
         EXPECT_EQ(event->calendar(), calendars[1]);

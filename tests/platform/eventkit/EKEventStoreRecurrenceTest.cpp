@@ -215,7 +215,7 @@ TEST(EKEventStoreRecurrenceTest, ExpandsTheRulesOfTheStandard)
                                           c.start, c.rule)));
         auto store = device.open();
         std::vector<std::string> starts;
-        for (const auto& event : eventsOf(*store, utc(c.from), utc(c.to)))
+        for (const auto& event : eventsOf(*store, utcDate(c.from), utcDate(c.to)))
             starts.push_back(wallClock(event->startDate()));
         EXPECT_EQ(starts, c.expected);
     }

@@ -16,8 +16,8 @@ std::set<std::string> occurrencesFrom1990To2030(EKEventStore& store)
 {
     std::set<std::string> lines;
     for (int year = 1990; year < 2030; year += 4) {
-        const auto from = utc(fmt::format("{}-01-01 00:00:00", year));
-        const auto to = utc(fmt::format("{}-01-01 00:00:00", std::min(year + 4, 2030)));
+        const auto from = utcDate(fmt::format("{}-01-01 00:00:00", year));
+        const auto to = utcDate(fmt::format("{}-01-01 00:00:00", std::min(year + 4, 2030)));
         for (const auto& event : eventsOf(store, from, to))
             lines.insert(describe(*event));
     }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <ctime>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +13,7 @@
 #include <foundation/NSTimeZone.h>
 
 #include "support/TemporaryDirectory.h"
+#include "support/UtcDate.h"
 
 // A device with its own calendars folder, in a given device zone.
 class StoreFixture {
@@ -45,16 +44,8 @@ inline std::string calendar(std::string_view components, std::string_view header
                        components);
 }
 
-// "2024-03-31 01:30:00", read as UTC.
-inline NSDate utc(const std::string& text)
-{
-    std::tm fields{};
-    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &fields))
-        throw std::invalid_argument("bad test date: " + text);
-    return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(timegm(&fields)));
-}
-
-inline std::string utcText(NSDate date)
+// "2024-03-31 01:30:00": an instant in UTC, as the expected lines write it.
+inline std::string utcLine(NSDate date)
 {
     std::string text = date.description();
     return text.substr(0, text.find(" +"));
@@ -64,7 +55,7 @@ inline std::string utcText(NSDate date)
 // with " all-day" and " @location" when they apply.
 inline std::string describe(const EKEvent& event)
 {
-    std::string line = fmt::format("{} {}..{}", event.title(), utcText(event.startDate()), utcText(event.endDate()));
+    std::string line = fmt::format("{} {}..{}", event.title(), utcLine(event.startDate()), utcLine(event.endDate()));
     if (event.isAllDay())
         line += " all-day";
     if (event.location())
@@ -84,7 +75,7 @@ inline std::vector<std::shared_ptr<EKEvent>> eventsOf(EKEventStore& store, NSDat
 inline std::vector<std::string> listed(EKEventStore& store, const std::string& start, const std::string& end)
 {
     std::vector<std::string> lines;
-    for (const auto& event : eventsOf(store, utc(start), utc(end)))
+    for (const auto& event : eventsOf(store, utcDate(start), utcDate(end)))
         lines.push_back(describe(*event));
     return lines;
 }
