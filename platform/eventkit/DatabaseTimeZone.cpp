@@ -32,6 +32,33 @@ std::shared_ptr<const DatabaseTimeZone> DatabaseTimeZone::zoneNamed(std::string_
 
 std::optional<std::int64_t> DatabaseTimeZone::secondsFromWallClock(const CivilDateTime& wallClock) const
 {
+    constexpr std::size_t kRememberedDays = 4096;
+    const std::int64_t day = daysFromCivil(wallClock.year, wallClock.month, wallClock.day);
+    const auto found = dayOffsets_.find(day);
+    if (found == dayOffsets_.end()) {
+        // A day asked for once is asked ICU for; the second time, its offset is worked out.
+        if (dayOffsets_.size() >= kRememberedDays)
+            dayOffsets_.clear();
+        dayOffsets_.emplace(day, DayOffset{});
+        return calendarSeconds(wallClock);
+    }
+    DayOffset& known = found->second;
+    if (!known.worked) {
+        const CivilDateTime morning = dateOnly(wallClock);
+        const CivilDateTime evening{morning.year, morning.month, morning.day, 23, 59, 59};
+        const std::int64_t first = secondsAsIfUtc(morning) - calendarSeconds(morning);
+        const std::int64_t last = secondsAsIfUtc(evening) - calendarSeconds(evening);
+        known.worked = true;
+        if (first == last)
+            known.offset = first;
+    }
+    if (known.offset)
+        return secondsAsIfUtc(wallClock) - *known.offset;
+    return calendarSeconds(wallClock);
+}
+
+std::int64_t DatabaseTimeZone::calendarSeconds(const CivilDateTime& wallClock) const
+{
     NSDateComponents components;
     components.setYear(wallClock.year);
     components.setMonth(wallClock.month);
@@ -39,8 +66,7 @@ std::optional<std::int64_t> DatabaseTimeZone::secondsFromWallClock(const CivilDa
     components.setHour(wallClock.hour);
     components.setMinute(wallClock.minute);
     components.setSecond(wallClock.second);
-    const double seconds = calendar_.dateFromComponents(components).timeIntervalSince1970();
-    return static_cast<std::int64_t>(std::llround(seconds));
+    return static_cast<std::int64_t>(std::llround(calendar_.dateFromComponents(components).timeIntervalSince1970()));
 }
 
 }  // namespace eventkit_detail

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include <foundation/NSCalendar.h>
 #include <foundation/NSTimeZone.h>
@@ -25,8 +27,17 @@ public:
     const std::string& name() const override { return zone_->name(); }
 
 private:
+    std::int64_t calendarSeconds(const CivilDateTime& wallClock) const;
+
     std::shared_ptr<const NSTimeZone> zone_;
     NSCalendar calendar_;
+    // Per day (days since 1970): its offset from UTC when it has one all day
+    // long, none when its clocks change; ICU is slow to ask for each time.
+    struct DayOffset {
+        bool worked = false;
+        std::optional<std::int64_t> offset;
+    };
+    mutable std::unordered_map<std::int64_t, DayOffset> dayOffsets_;
 };
 
 }  // namespace eventkit_detail
