@@ -118,19 +118,35 @@ EventSeries* CalendarFile::series(std::size_t event, TimeZoneRegistry& zones, co
 std::int64_t CalendarFile::earliestStart(std::size_t event) const
 {
     const State& state = states_[event];
-    return state.series ? state.series->earliestStart() : index_.events[event].earliestStart;
+    if (state.series)
+        return state.series->earliestStart();
+    return state.occurrence ? state.occurrence->first : index_.events[event].earliestStart;
 }
 
 std::int64_t CalendarFile::latestEnd(std::size_t event) const
 {
     const State& state = states_[event];
-    return state.series ? state.series->latestEnd() : index_.events[event].latestEnd;
+    if (state.series)
+        return state.series->latestEnd();
+    return state.occurrence ? state.occurrence->second : index_.events[event].latestEnd;
+}
+
+void CalendarFile::rememberOccurrence(std::size_t event, std::int64_t start, std::int64_t end)
+{
+    states_[event].occurrence = std::make_pair(start, end);
+}
+
+void CalendarFile::forgetOccurrences()
+{
+    for (State& state : states_)
+        state.occurrence.reset();
 }
 
 void CalendarFile::dropSeries()
 {
     for (State& state : states_)
         state.series.reset();
+    forgetOccurrences();
 }
 
 }  // namespace eventkit_detail

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <eventkit/private/CivilTime.h>
+#include <eventkit/private/ComponentNesting.h>
 #include <eventkit/private/ContentLineReader.h>
 
 namespace eventkit_detail {
@@ -19,15 +20,6 @@ constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kZoneSlack = 2 * kDay;
 // Nesting deeper than this is not iCalendar.
 constexpr std::size_t kMaximumDepth = 32;
-
-std::string uppercased(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
 
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names)
 {
@@ -155,7 +147,10 @@ void computeBounds(PendingEvent& pending)
         return;
     std::int64_t length = start->isDate ? kDay : 0;
     bool exact = start->isUtc;
-    if (const std::optional<RoughTime> end = roughTimeOfLine(pending.end)) {
+    if (pending.end) {
+        const std::optional<RoughTime> end = roughTimeOfLine(pending.end);
+        if (!end)
+            return;  // libical may read what the scan cannot
         length = end->seconds - start->seconds;
         exact = exact && end->isUtc;
     } else if (pending.duration) {
@@ -169,6 +164,11 @@ void computeBounds(PendingEvent& pending)
     const std::int64_t slack = exact ? 0 : kZoneSlack;
     if (component.hasRecurrenceDates)
         return;
+    // An override without an end lasts as long as its series: the scan cannot tell.
+    if (component.hasRecurrenceId && !pending.end && !pending.duration) {
+        component.earliestStart = start->seconds - slack;
+        return;
+    }
     component.earliestStart = start->seconds - slack;
     if (!component.hasRecurrenceRule) {
         component.latestEnd = start->seconds + length + slack;
@@ -218,10 +218,10 @@ public:
 private:
     std::string componentName(const ContentLine& line)
     {
-        return uppercased(trimmed(splitContentLine(reader_.unfolded(line)).value));
+        return ComponentNesting::nameOf(splitContentLine(reader_.unfolded(line)).value);
     }
 
-    bool topLevel() const { return stack_.empty() || (stack_.size() == 1 && stack_.front() == "VCALENDAR"); }
+    bool topLevel() const { return nesting_.empty() || (nesting_.depth() == 1 && nesting_.outermost() == "VCALENDAR"); }
 
     void dropEvent(std::string_view why)
     {
@@ -236,8 +236,7 @@ private:
             dropEvent("is not closed");
         if (zone_ && zone_->depth > depth)
             zone_.reset();
-        if (stack_.size() > depth)
-            stack_.resize(depth);
+        nesting_.closeTo(depth);
     }
 
     bool begin(const ContentLine& line)
@@ -256,22 +255,22 @@ private:
             if (zone_)
                 unwindTo(zone_->depth - 1);
         }
-        if (stack_.size() >= kMaximumDepth) {
+        if (nesting_.depth() >= kMaximumDepth) {
             if (event_)
                 dropEvent("is nested too deeply");
             ++overflow_;
             return true;
         }
         const bool top = topLevel();
-        stack_.push_back(name);
+        nesting_.open(name);
         if (top && name == "VEVENT") {
             event_.emplace();
-            event_->depth = stack_.size();
+            event_->depth = nesting_.depth();
             event_->component.begin = static_cast<std::uint32_t>(line.begin);
             event_->component.lineNumber = static_cast<std::uint32_t>(line.lineNumber);
         } else if (top && name == "VTIMEZONE") {
             zone_.emplace();
-            zone_->depth = stack_.size();
+            zone_->depth = nesting_.depth();
             zone_->component.begin = static_cast<std::uint32_t>(line.begin);
         }
         return true;
@@ -283,11 +282,9 @@ private:
             --overflow_;
             return;
         }
-        const std::string name = componentName(line);
-        const auto found = std::find(stack_.rbegin(), stack_.rend(), name);
-        if (found == stack_.rend())
+        const std::size_t depth = nesting_.close(componentName(line));
+        if (depth == 0)
             return;  // an END without its BEGIN
-        const std::size_t depth = static_cast<std::size_t>(stack_.rend() - found);
         if (event_ && event_->depth == depth) {
             event_->component.end = static_cast<std::uint32_t>(line.end);
             computeBounds(*event_);
@@ -304,12 +301,12 @@ private:
 
     void property(std::string_view name, const ContentLine& line)
     {
-        if (event_ && stack_.size() == event_->depth) {
+        if (event_ && nesting_.depth() == event_->depth) {
             eventProperty(name, line);
-        } else if (zone_ && stack_.size() == zone_->depth) {
+        } else if (zone_ && nesting_.depth() == zone_->depth) {
             if (equalsIgnoringCase(name, "TZID"))
                 zone_->component.tzid = std::string(trimmed(splitContentLine(reader_.unfolded(line)).value));
-        } else if (!event_ && !zone_ && stack_.size() == 1 && stack_.front() == "VCALENDAR") {
+        } else if (!event_ && !zone_ && nesting_.depth() == 1 && nesting_.outermost() == "VCALENDAR") {
             headerProperty(name, line);
         }
     }
@@ -355,7 +352,7 @@ private:
     ContentLineReader reader_;
     CalendarFileIndex::Extent extent_;
     CalendarFileIndex index_;
-    std::vector<std::string> stack_;
+    ComponentNesting nesting_;
     std::size_t overflow_ = 0;
     std::optional<PendingEvent> event_;
     std::optional<PendingZone> zone_;

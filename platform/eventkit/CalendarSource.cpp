@@ -214,6 +214,9 @@ void CalendarSource::dropSeries()
 
 void CalendarSource::buildGroups()
 {
+    // What an override's occurrence was worked out from may have changed.
+    for (const auto& file : files_)
+        file->forgetOccurrences();
     groups_.clear();
     groupOfEvent_.assign(files_.size(), {});
     std::unordered_map<std::string_view, std::uint32_t> byUid;
@@ -342,6 +345,7 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         // An override without an end lasts as long as the occurrences it stands among.
         const bool ownLength = event.end || event.duration || !master || master->start.isDate != event.start.isDate;
         occurrence.end = EventSeries::endOf(ownLength ? event : *master, occurrence, query.times);
+        files_[overrides[i].ref.file]->rememberOccurrence(overrides[i].ref.event, occurrence.start, occurrence.end);
         if (occurrence.start < query.to && occurrence.end > query.from)
             emit(event, occurrence, event.summary.empty() && master ? master->summary : event.summary);
     }

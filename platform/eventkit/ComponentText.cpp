@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <eventkit/private/CivilTime.h>
+#include <eventkit/private/ComponentNesting.h>
 #include <eventkit/private/ContentLineReader.h>
 
 namespace eventkit_detail {
@@ -138,19 +139,19 @@ std::optional<std::string> reducedEventText(std::string_view component, std::str
 {
     ContentLineReader reader(component);
     ContentLine line;
+    ComponentNesting nesting;
     std::string text = "BEGIN:VEVENT\r\n";
-    int depth = 0;
     while (reader.next(line)) {
         const std::string_view name = reader.name(line);
         if (equalsIgnoringCase(name, "BEGIN")) {
-            ++depth;
+            nesting.open(ComponentNesting::nameOf(componentName(reader, line)));
             continue;
         }
         if (equalsIgnoringCase(name, "END")) {
-            --depth;
+            nesting.close(ComponentNesting::nameOf(componentName(reader, line)));
             continue;
         }
-        if (depth != 1 ||
+        if (nesting.depth() != 1 ||
             !isOneOf(name,
                      {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID", "SUMMARY",
                       "LOCATION", "STATUS", "SEQUENCE"}))
@@ -169,37 +170,35 @@ std::optional<std::string> reducedTimeZoneText(std::string_view component, std::
 {
     ContentLineReader reader(component);
     ContentLine line;
+    ComponentNesting nesting;
     std::string text = "BEGIN:VTIMEZONE\r\n";
-    int depth = 0;
-    bool inRule = false;
-    std::string_view ruleKind;
+    std::string openRule;  // the STANDARD or DAYLIGHT part being read
     std::size_t rules = 0;
     while (reader.next(line)) {
         const std::string_view name = reader.name(line);
         if (equalsIgnoringCase(name, "BEGIN")) {
-            ++depth;
-            const std::string_view kind = componentName(reader, line);
-            if (depth == 2 && (equalsIgnoringCase(kind, "STANDARD") || equalsIgnoringCase(kind, "DAYLIGHT"))) {
+            std::string kind = ComponentNesting::nameOf(componentName(reader, line));
+            if (nesting.depth() == 1 && (kind == "STANDARD" || kind == "DAYLIGHT")) {
                 if (++rules > kMaximumZoneRules) {
                     problem = "it has too many STANDARD and DAYLIGHT parts";
                     return std::nullopt;
                 }
-                inRule = true;
-                ruleKind = equalsIgnoringCase(kind, "STANDARD") ? "STANDARD" : "DAYLIGHT";
-                text.append(fmt::format("BEGIN:{}\r\n", ruleKind));
+                openRule = kind;
+                text.append(fmt::format("BEGIN:{}\r\n", openRule));
             }
+            nesting.open(std::move(kind));
             continue;
         }
         if (equalsIgnoringCase(name, "END")) {
-            if (depth == 2 && inRule) {
-                text.append(fmt::format("END:{}\r\n", ruleKind));
-                inRule = false;
+            const std::size_t depth = nesting.close(ComponentNesting::nameOf(componentName(reader, line)));
+            if (depth != 0 && depth <= 2 && !openRule.empty()) {
+                text.append(fmt::format("END:{}\r\n", openRule));
+                openRule.clear();
             }
-            --depth;
             continue;
         }
-        const bool keep = (depth == 1 && equalsIgnoringCase(name, "TZID")) ||
-            (depth == 2 && inRule &&
+        const bool keep = (nesting.depth() == 1 && equalsIgnoringCase(name, "TZID")) ||
+            (nesting.depth() == 2 && !openRule.empty() &&
              isOneOf(name, {"DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE", "TZNAME"}));
         if (!keep)
             continue;
@@ -214,8 +213,8 @@ std::optional<std::string> reducedTimeZoneText(std::string_view component, std::
         text.append(unfolded);
         text.append("\r\n");
     }
-    if (inRule)
-        text.append(fmt::format("END:{}\r\n", ruleKind));
+    if (!openRule.empty())
+        text.append(fmt::format("END:{}\r\n", openRule));
     text.append("END:VTIMEZONE\r\n");
     return text;
 }

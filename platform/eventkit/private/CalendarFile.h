@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +44,9 @@ public:
     // Where the event's occurrences can lie, as far as known so far.
     std::int64_t earliestStart(std::size_t event) const;
     std::int64_t latestEnd(std::size_t event) const;
+    // For an override: where its occurrence lies, once worked out.
+    void rememberOccurrence(std::size_t event, std::int64_t start, std::int64_t end);
+    void forgetOccurrences();
 
     // Forgets what depends on the device's zone.
     void dropSeries();
@@ -55,6 +60,7 @@ private:
         Status status = Status::Unread;
         std::shared_ptr<const EventDefinition> definition;
         std::unique_ptr<EventSeries> series;
+        std::optional<std::pair<std::int64_t, std::int64_t>> occurrence;  // of an override
     };
 
     std::shared_ptr<const EventTimeZone> zoneFor(const std::string& tzid, TimeZoneRegistry& zones);

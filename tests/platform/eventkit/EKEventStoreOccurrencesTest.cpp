@@ -70,6 +70,15 @@ std::vector<OccurrenceCase> occurrenceCases()
          "2024-01-14 00:00:00",
          "2024-01-23 00:00:00",
          {"Later 2024-01-15 15:00:00..2024-01-15 16:00:00", "Weekly 2024-01-22 10:00:00..2024-01-22 11:00:00"}},
+        {"an all-day override without an end lasts as its series does, also far from it",
+         "UTC",
+         event("UID:trip\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20240601\r\nDTEND;VALUE=DATE:20240606\r\n"
+               "RRULE:FREQ=WEEKLY;COUNT=2\r\n") +
+             event("UID:trip\r\nSUMMARY:Trip, later\r\nRECURRENCE-ID;VALUE=DATE:20240608\r\n"
+                   "DTSTART;VALUE=DATE:20240620\r\n"),
+         "2024-06-23 12:00:00",
+         "2024-06-24 00:00:00",
+         {"Trip, later 2024-06-20 00:00:00..2024-06-24 23:59:59 all-day"}},
         {"overrides in other zones than the master match by instant",
          "UTC",
          kDailyNewYork +

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eventkit_detail {
+
+// How components nest, as the store reads a file: an END closes the
+// innermost open component of its name, and whatever is still open inside
+// it; an END of a name that is not open is passed over. The scan and the
+// text handed to libical read a component through the same nesting, so that
+// both see the same properties of it.
+class ComponentNesting {
+public:
+    // Names as written ("vevent ") become the name ("VEVENT").
+    static std::string nameOf(std::string_view text);
+
+    void open(std::string name) { open_.push_back(std::move(name)); }
+    // The depth (1 for the outermost) of the component closed, or 0.
+    std::size_t close(std::string_view name);
+    void closeTo(std::size_t depth);
+
+    std::size_t depth() const { return open_.size(); }
+    bool empty() const { return open_.empty(); }
+    const std::string& outermost() const { return open_.front(); }
+
+private:
+    std::vector<std::string> open_;
+};
+
+}  // namespace eventkit_detail
