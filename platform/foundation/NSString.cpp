@@ -85,27 +85,27 @@ struct Directive {
 
 std::string printfDirective(const Directive& d, std::string_view lengthModifier, char conversion)
 {
-    std::string spec = "%" + d.flags;
+    std::string text = "%" + d.flags;
     if (d.width)
-        spec += std::to_string(*d.width);
+        text += std::to_string(*d.width);
     if (d.precision)
-        spec += "." + std::to_string(*d.precision);
-    spec += lengthModifier;
-    spec += conversion;
-    return spec;
+        text += "." + std::to_string(*d.precision);
+    text += lengthModifier;
+    text += conversion;
+    return text;
 }
 
 template <typename Value>
-std::string printfFormat(const std::string& spec, Value value)
+std::string printfFormat(const std::string& directive, Value value)
 {
     char small[128];
-    const int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    const int needed = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (needed < 0)
         return {};
     if (static_cast<std::size_t>(needed) < sizeof small)
         return std::string(small, static_cast<std::size_t>(needed));
     std::string out(static_cast<std::size_t>(needed) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    std::snprintf(out.data(), out.size(), directive.c_str(), value);
     out.resize(static_cast<std::size_t>(needed));
     return out;
 }
