@@ -19,6 +19,15 @@ std::string_view physicalLine(std::string_view text, std::size_t position, std::
     return std::string_view(start, length);
 }
 
+// Where a property's name ends: at its first ';' or ':'.
+std::size_t nameEnd(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == ';' || text[i] == ':')
+            return i;
+    return std::string_view::npos;
+}
+
 char lowered(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -81,35 +90,35 @@ std::string_view ContentLineReader::unfolded(const ContentLine& line)
 
 std::string_view ContentLineReader::name(const ContentLine& line)
 {
-    const std::size_t stop = line.firstPhysical.find_first_of(";:");
+    const std::size_t stop = nameEnd(line.firstPhysical);
     if (stop != std::string_view::npos)
         return line.firstPhysical.substr(0, stop);
     const std::string_view whole = unfolded(line);
-    return whole.substr(0, whole.find_first_of(";:"));
+    return whole.substr(0, nameEnd(whole));
 }
 
 ContentLineParts splitContentLine(std::string_view unfolded)
 {
     ContentLineParts parts;
-    const std::size_t nameEnd = unfolded.find_first_of(";:");
-    if (nameEnd == std::string_view::npos) {
+    const std::size_t end = nameEnd(unfolded);
+    if (end == std::string_view::npos) {
         parts.name = unfolded;
         return parts;
     }
-    parts.name = unfolded.substr(0, nameEnd);
+    parts.name = unfolded.substr(0, end);
     bool quoted = false;
-    for (std::size_t i = nameEnd; i < unfolded.size(); ++i) {
+    for (std::size_t i = end; i < unfolded.size(); ++i) {
         const char c = unfolded[i];
         if (c == '"')
             quoted = !quoted;
         else if (c == ':' && !quoted) {
-            parts.parameters = unfolded.substr(nameEnd, i - nameEnd);
+            parts.parameters = unfolded.substr(end, i - end);
             parts.value = unfolded.substr(i + 1);
             return parts;
         }
     }
     // No colon outside quotes: a line without a value.
-    parts.parameters = unfolded.substr(nameEnd);
+    parts.parameters = unfolded.substr(end);
     return parts;
 }
 
