@@ -76,8 +76,9 @@ std::vector<std::string> query(EKEventStore& store, NSDate start, NSDate end)
         previous = event->startDate();
         if (!event->calendar())
             fail("an event without a calendar", event->title());
-        listed.push_back(event->title() + "|" + event->startDate().description() + "|" +
-                         event->endDate().description() + "|" + (event->isAllDay() ? "1" : "0"));
+        // The title last: it may hold the separator.
+        listed.push_back(event->startDate().description() + "|" + event->endDate().description() + "|" +
+                         (event->isAllDay() ? "1" : "0") + "|" + event->title());
     });
     std::sort(listed.begin(), listed.end());
     return listed;
@@ -90,9 +91,8 @@ std::vector<std::string> overlapping(const std::vector<std::string>& lines, NSDa
     for (const std::string& line : lines) {
         const std::size_t first = line.find('|');
         const std::size_t second = line.find('|', first + 1);
-        const std::size_t third = line.find('|', second + 1);
-        const std::string from = line.substr(first + 1, second - first - 1);
-        const std::string to = line.substr(second + 1, third - second - 1);
+        const std::string from = line.substr(0, first);
+        const std::string to = line.substr(first + 1, second - first - 1);
         if (from < end.description() && to > start.description())
             result.push_back(line);
     }
