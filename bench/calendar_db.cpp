@@ -38,7 +38,7 @@ public:
             throw std::runtime_error("cannot make a temporary folder");
         root_ = pattern;
         std::filesystem::create_directories(root_ / "User/Library/Preferences");
-        GeneratedCalendars {}.write(root_ / "User/Library/Calendars");
+        GeneratedCalendars{}.write(root_ / "User/Library/Calendars");
         DeviceRoot::setRoot(root_);
         NSTimeZone::setLocalTimeZoneName("Europe/Berlin");
         NSRunLoop::mainRunLoop().useSimulatedClock(NSDate::dateWithTimeIntervalSince1970(static_cast<double>(kNow)));
@@ -67,11 +67,11 @@ BenchDevice& device()
 }
 
 const NSDictionary kDefaults;
-const NSDictionary kNoLimit {{"maxTimeInterval", -1}, {"maxEntriesDisplayed", 0}};
+const NSDictionary kNoLimit{{"maxTimeInterval", -1}, {"maxEntriesDisplayed", 0}};
 
 void reportPeakMemory(benchmark::State& state)
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peakRSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }

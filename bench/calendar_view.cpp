@@ -5,8 +5,8 @@
 //
 //   bench_calendar_view --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <cstdint>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -69,12 +69,12 @@ std::string calendarText(int index)
         text += "BEGIN:VEVENT\r\nUID:view-bench-" + std::to_string(index) + "-" + std::to_string(event) +
                 "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Event " + std::to_string(event) + "\r\n";
         if (event % 8 == 0) {
-            text += "DTSTART;VALUE=DATE:" + utcStamp(day, true) + "\r\nDTEND;VALUE=DATE:" +
-                    utcStamp(day + (1 + nextRandom(state) % 3) * 86400, true) + "\r\n";
+            text += "DTSTART;VALUE=DATE:" + utcStamp(day, true) +
+                    "\r\nDTEND;VALUE=DATE:" + utcStamp(day + (1 + nextRandom(state) % 3) * 86400, true) + "\r\n";
         } else {
             long long start = day + 7 * 3600 + (nextRandom(state) % 26) * 1800;
-            text += "DTSTART:" + utcStamp(start, false) + "\r\nDTEND:" +
-                    utcStamp(start + (1 + nextRandom(state) % 4) * 1800, false) + "\r\n";
+            text += "DTSTART:" + utcStamp(start, false) +
+                    "\r\nDTEND:" + utcStamp(start + (1 + nextRandom(state) % 4) * 1800, false) + "\r\n";
         }
         if (event % 20 == 1)
             text += "RRULE:FREQ=WEEKLY;COUNT=10\r\n";
@@ -105,7 +105,8 @@ private:
         std::filesystem::create_directories(root_ / "User/Library/Calendars");
         std::filesystem::create_directories(root_ / "User/Library/Preferences");
         for (int index = 0; index < kCalendars; ++index)
-            std::ofstream(root_ / ("User/Library/Calendars/calendar-" + std::to_string(index) + ".ics")) << calendarText(index);
+            std::ofstream(root_ / ("User/Library/Calendars/calendar-" + std::to_string(index) + ".ics"))
+                << calendarText(index);
         DeviceRoot::setRoot(root_);
         DeviceRoot::mount(kPluginBundle, std::filesystem::path(DAYVANE_SOURCE_DIR) / "resources/Dayvane");
         DeviceRoot::mount("/System/Library/Frameworks/EventKitUI.framework",

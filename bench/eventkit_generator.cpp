@@ -64,7 +64,7 @@ std::string date(std::int64_t seconds)
 
 class Writer {
 public:
-    explicit Writer(std::uint32_t seed) : random_(seed) { }
+    explicit Writer(std::uint32_t seed) : random_(seed) {}
 
     int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -127,8 +127,8 @@ public:
         if (recurring) {
             std::string rule = fmt::format("RRULE:FREQ={}", frequency);
             if (std::string_view(frequency) == "WEEKLY" && chance(40))
-                rule += fmt::format(";BYDAY={},{}", kDays[static_cast<std::size_t>(1 + pick(3))],
-                                    kDays[static_cast<std::size_t>(4 + pick(2))]);
+                rule += fmt::format(";BYDAY={},{}", kDays[1 + static_cast<std::size_t>(pick(3))],
+                                    kDays[4 + static_cast<std::size_t>(pick(2))]);
             if (!yearly && chance(20))
                 rule += ";INTERVAL=2";
             if (ending < 35)
@@ -149,8 +149,8 @@ public:
                 const bool cancelled = chance(30);
                 const std::int64_t moved = original + (pick(5) - 2) * 86400 + pick(4) * 3600;
                 overrides += "BEGIN:VEVENT\r\n" + common + summary + timeProperty("RECURRENCE-ID", style, original) +
-                    timeProperty("DTSTART", style, moved) + timeProperty("DTEND", style, moved + length) +
-                    (cancelled ? "STATUS:CANCELLED\r\n" : "") + "END:VEVENT\r\n";
+                             timeProperty("DTSTART", style, moved) + timeProperty("DTEND", style, moved + length) +
+                             (cancelled ? "STATUS:CANCELLED\r\n" : "") + "END:VEVENT\r\n";
             }
         }
         if (chance(30))

@@ -11,7 +11,7 @@
 // overrides (moved and cancelled), around the week of kGeneratedWeek.
 struct GeneratedCalendars {
     enum class Layout {
-        Files,    // four *.ics files
+        Files,  // four *.ics files
         Folders,  // four vdir folders, one file per event series
     };
 

@@ -48,7 +48,8 @@ std::shared_ptr<UIImage> dotImage()
             p[1] = 230;
         }
     }
-    CGImageRef image = CGImageCreate(20, 20, 80, kCGImageAlphaPremultipliedFirst, CGColorSpaceCreateDeviceRGB(), pixels);
+    CGImageRef image =
+        CGImageCreate(20, 20, 80, kCGImageAlphaPremultipliedFirst, CGColorSpaceCreateDeviceRGB(), pixels);
     return UIImage::imageWithCGImage(image, 2);
 }
 

@@ -48,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::string_view kSeparator = "\n--mobilecal--\n";
     std::size_t split = input.find(kSeparator);
     std::string_view preferences = input.substr(0, split);
-    std::string_view mobilecal = split == std::string_view::npos ? std::string_view() : input.substr(split + kSeparator.size());
+    std::string_view mobilecal =
+        split == std::string_view::npos ? std::string_view() : input.substr(split + kSeparator.size());
 
-    dayvane::CalendarSettings settings(dictionaryFrom(preferences, "preferences"), dictionaryFrom(mobilecal, "mobilecal"));
+    dayvane::CalendarSettings settings(dictionaryFrom(preferences, "preferences"),
+                                       dictionaryFrom(mobilecal, "mobilecal"));
     (void)settings.maxEntriesDisplayed();
     (void)settings.maxTimeInterval();
     (void)settings.intervalStarts();
@@ -61,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)settings.visibleCalendars();
     if (!settings.viewedTimeZone())
         fail("no viewed time zone");
-    for (const auto& color : {settings.headerBackgroundColor(), settings.headerTextColor(), settings.headerCurrentColor(),
-                              settings.entryBackgroundColor(), settings.titleTextColor(), settings.titleCurrentColor(),
-                              settings.locationTextColor(), settings.locationCurrentColor(), settings.timeTextColor(),
-                              settings.timeCurrentColor(), settings.separatorColor()})
+    for (const auto& color :
+         {settings.headerBackgroundColor(), settings.headerTextColor(), settings.headerCurrentColor(),
+          settings.entryBackgroundColor(), settings.titleTextColor(), settings.titleCurrentColor(),
+          settings.locationTextColor(), settings.locationCurrentColor(), settings.timeTextColor(),
+          settings.timeCurrentColor(), settings.separatorColor()})
         checkColor(color);
     return 0;
 }

@@ -207,7 +207,8 @@ std::string wideBinary(Recipe& recipe)
     objects.push_back(containerMarker(0xA, width) + references(items));
     const std::size_t leaves = shared ? 1 : width;
     for (std::size_t i = 0; i < leaves; ++i)
-        objects.push_back(longTexts ? "\x5F\x13" + bigEndian(20000, 8) + std::string(20000, 'x') : binaryLeaf(shape >> 2));
+        objects.push_back(longTexts ? "\x5F\x13" + bigEndian(20000, 8) + std::string(20000, 'x')
+                                    : binaryLeaf(shape >> 2));
     return binaryFile(objects, 0);
 }
 
@@ -249,7 +250,8 @@ std::string documentFor(const std::uint8_t* data, std::size_t size)
 PlistValue withWholeSeconds(const PlistValue& value)
 {
     if (const NSDate* date = value.date())
-        return PlistValue(NSDate::dateWithTimeIntervalSinceReferenceDate(std::floor(date->timeIntervalSinceReferenceDate())));
+        return PlistValue(
+            NSDate::dateWithTimeIntervalSinceReferenceDate(std::floor(date->timeIntervalSinceReferenceDate())));
     if (const NSArray* array = value.array()) {
         NSArray out;
         for (const PlistValue& item : *array)

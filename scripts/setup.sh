@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   libicu-dev libplist-dev libical-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libpng-dev
   libsdl2-dev libfmt-dev

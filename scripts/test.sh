@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything twice (plain, and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in both.
+# AddressSanitizer + UndefinedBehaviorSanitizer), checks the formatting and
+# clang-tidy, and runs every test in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,6 +14,8 @@ build() {  # build DIR CMAKE-ARGS...
 }
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== formatting and clang-tidy"
+bash scripts/lint.sh build
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_BENCH=OFF
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1

@@ -20,7 +20,10 @@ public:
     // A new identifier, the caller's own.
     static NSDictionary initWithCalendar(const EKCalendar& calendar);
     // The same identifier; values need no ownership hand-over here.
-    static NSDictionary calendarIdentifierWithCalendar(const EKCalendar& calendar) { return initWithCalendar(calendar); }
+    static NSDictionary calendarIdentifierWithCalendar(const EKCalendar& calendar)
+    {
+        return initWithCalendar(calendar);
+    }
 
     CalendarIdentifier() = delete;
 };

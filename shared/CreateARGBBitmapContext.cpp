@@ -20,8 +20,8 @@ std::unique_ptr<ARGBBitmapContext> CreateARGBBitmapContext(const CGImageRef& ima
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bytesPerRow * height]());
     if (!buffer)
         return nullptr;
-    CGContextRef context = CGBitmapContextCreate(buffer.get(), width, height, 8, bytesPerRow, space,
-                                                 kCGImageAlphaPremultipliedFirst);
+    CGContextRef context =
+        CGBitmapContextCreate(buffer.get(), width, height, 8, bytesPerRow, space, kCGImageAlphaPremultipliedFirst);
     if (!context)
         return nullptr;
     return std::make_unique<ARGBBitmapContext>(std::move(buffer), std::move(context));

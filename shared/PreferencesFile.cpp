@@ -128,8 +128,8 @@ bool PreferencesFile::updateKeys(const NSDictionary& changes, WhenMissing whenMi
         logFailedWrite(devicePath_, "the new content cannot be written as a property list");
         return false;
     }
-    AtomicFileWriter::Result written = AtomicFileWriter::write(file, *bytes, AtomicFileWriter::ExistingPermissions::Keep,
-                                                               std::filesystem::perms(0644));
+    AtomicFileWriter::Result written = AtomicFileWriter::write(
+        file, *bytes, AtomicFileWriter::ExistingPermissions::Keep, std::filesystem::perms(0644));
     if (!written) {
         logFailedWrite(devicePath_, written.reason);
         return false;

@@ -20,7 +20,7 @@ public:
     static constexpr std::string_view kPath = "/User/Library/Preferences/com.brindlework.Dayvane.plist";
 
     enum class WhenMissing {
-        Create,        // a missing file is made, holding only the changed keys
+        Create,  // a missing file is made, holding only the changed keys
         WriteNothing,  // a missing file stays missing
     };
 

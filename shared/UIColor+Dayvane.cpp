@@ -18,7 +18,11 @@ std::u16string utf16FromUtf8(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
+        std::size_t length = byte < 0x80           ? 1
+                             : (byte >> 5) == 0x6  ? 2
+                             : (byte >> 4) == 0xE  ? 3
+                             : (byte >> 3) == 0x1E ? 4
+                                                   : 1;
         if (i + length > text.size())
             length = 1;
         char32_t codePoint = length == 1 ? byte : byte & (0xFF >> (length + 1));
@@ -77,7 +81,9 @@ std::shared_ptr<UIColor> colorWithHexString(std::string_view text)
     if (rest.size() != 6)
         return nullptr;
 
-    auto component = [&](std::size_t index) { return static_cast<CGFloat>(scanHexPair(rest.substr(index, 2))) / 255.0f; };
+    auto component = [&](std::size_t index) {
+        return static_cast<CGFloat>(scanHexPair(rest.substr(index, 2))) / 255.0f;
+    };
     return UIColor::colorWithRed(component(0), component(2), component(4), 1.0f);
 }
 

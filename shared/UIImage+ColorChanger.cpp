@@ -41,8 +41,8 @@ std::shared_ptr<UIImage> colorizeImageWithColor(const UIImage& image, const UICo
     // The pixel size throughout: a @2x dot is tinted whole, not its top-left quarter.
     std::size_t width = CGBitmapContextGetWidth(bitmap->context());
     std::size_t height = CGBitmapContextGetHeight(bitmap->context());
-    CGContextDrawImage(bitmap->context(),
-                       CGRectMake(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)), image.CGImage());
+    CGContextDrawImage(bitmap->context(), CGRectMake(0, 0, static_cast<CGFloat>(width), static_cast<CGFloat>(height)),
+                       image.CGImage());
 
     const CGFloat* components = CGColorGetComponents(color.CGColor());
     if (!components || CGColorGetNumberOfComponents(color.CGColor()) < 3)

@@ -57,11 +57,8 @@ bool parse(int argc, char** argv, Options& options)
         std::string text;
         if (argument == "--root" && value(text))
             options.root = text;
-        else if (argument == "--at" && value(options.at))
-            continue;
-        else if (argument == "--zone" && value(options.zone))
-            continue;
-        else if (argument == "--locale" && value(options.locale))
+        else if ((argument == "--at" && value(options.at)) || (argument == "--zone" && value(options.zone)) ||
+                 (argument == "--locale" && value(options.locale)))
             continue;
         else if (!argument.empty() && argument[0] != '-')
             options.output = argument;

@@ -51,7 +51,8 @@ public:
         auto cell = table.dequeueReusableCellWithIdentifier("ItemRow");
         if (!cell)
             cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "ItemRow");
-        const Item& item = items_[static_cast<std::size_t>(indexPath.section() - 1)][static_cast<std::size_t>(indexPath.row())];
+        const Item& item =
+            items_[static_cast<std::size_t>(indexPath.section() - 1)][static_cast<std::size_t>(indexPath.row())];
         cell->textLabel()->setText(item.title);
         cell->textLabel()->setTextColor(item.checked ? UITableViewCell::checkmarkColor() : UIColor::blackColor());
         cell->setAccessoryType(item.checked ? UITableViewCellAccessoryCheckmark : UITableViewCellAccessoryNone);

@@ -98,9 +98,9 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             (name == "--text" ? options.text_ : options.stats_) = true;
             continue;
         }
-        static const std::vector<std::string> withValue = {"--root", "--calendars", "--at", "--timezone",
-                                                           "--locale", "--screen", "--png", "--dump",
-                                                           "--run", "--keypad", "--relock"};
+        static const std::vector<std::string> withValue = {"--root",   "--calendars", "--at",    "--timezone",
+                                                           "--locale", "--screen",    "--png",   "--dump",
+                                                           "--run",    "--keypad",    "--relock"};
         if (std::find(withValue.begin(), withValue.end(), name) == withValue.end())
             return fail("unknown option " + arguments[index] + " (see --help)");
         std::optional<std::string> text = value();

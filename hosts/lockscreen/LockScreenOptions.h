@@ -11,7 +11,7 @@
 struct LockScreenAction {
     enum class Kind { ShowKeypad, HideKeypad, Relock, Run };
     Kind kind = Kind::Run;
-    long count = 0;      // Relock: how many lock cycles
+    long count = 0;  // Relock: how many lock cycles
     double seconds = 0;  // Run: how long
 };
 
@@ -57,6 +57,6 @@ private:
 
 struct LockScreenOptions::ParseResult {
     std::optional<LockScreenOptions> options;  // none on an error or --help
-    std::string error;                         // one line, when options is none and help is false
+    std::string error;  // one line, when options is none and help is false
     bool help = false;
 };

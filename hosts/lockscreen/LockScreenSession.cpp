@@ -47,10 +47,7 @@ bool isReadableFolder(const std::filesystem::path& folder)
 
 }  // namespace
 
-LockScreenSession::LockScreenSession(LockScreenOptions options)
-    : options_(std::move(options))
-{
-}
+LockScreenSession::LockScreenSession(LockScreenOptions options) : options_(std::move(options)) {}
 
 LockScreenSession::~LockScreenSession() = default;
 
@@ -152,8 +149,8 @@ std::optional<LockScreenSession::Failure> LockScreenSession::loadPlugin()
 void LockScreenSession::buildLockScreen()
 {
     awayView_ = std::make_shared<SBAwayView>();
-    awayView_->initWithFrame(CGRectMake(0, 0, static_cast<CGFloat>(options_.screenWidth()),
-                                        static_cast<CGFloat>(options_.screenHeight())));
+    awayView_->initWithFrame(
+        CGRectMake(0, 0, static_cast<CGFloat>(options_.screenWidth()), static_cast<CGFloat>(options_.screenHeight())));
     // The lock screen lays itself out before any plug-in has a view.
     awayView_->updateInterface();
     lock_ = std::make_unique<SBAwayController>(awayView_, plugin_);
@@ -166,18 +163,10 @@ void LockScreenSession::buildLockScreen()
 void LockScreenSession::perform(const LockScreenAction& action)
 {
     switch (action.kind) {
-    case LockScreenAction::Kind::ShowKeypad:
-        showKeypad();
-        break;
-    case LockScreenAction::Kind::HideKeypad:
-        hideKeypad();
-        break;
-    case LockScreenAction::Kind::Relock:
-        relock(action.count);
-        break;
-    case LockScreenAction::Kind::Run:
-        runFor(action.seconds);
-        break;
+    case LockScreenAction::Kind::ShowKeypad: showKeypad(); break;
+    case LockScreenAction::Kind::HideKeypad: hideKeypad(); break;
+    case LockScreenAction::Kind::Relock: relock(action.count); break;
+    case LockScreenAction::Kind::Run: runFor(action.seconds); break;
     }
 }
 
@@ -246,8 +235,8 @@ std::optional<LockScreenSession::Failure> LockScreenSession::writePicture()
 void LockScreenSession::printStats(const char* moment) const
 {
     std::string viewClass = pluginViewClass_.empty() ? std::string("UIView") : pluginViewClass_;
-    std::printf("%s: %s=%zu %s=%zu pendingTimers=%zu\n", moment, viewClass.c_str(),
-                LiveObjectCount::count(viewClass), kControllerClass, LiveObjectCount::count(kControllerClass),
+    std::printf("%s: %s=%zu %s=%zu pendingTimers=%zu\n", moment, viewClass.c_str(), LiveObjectCount::count(viewClass),
+                kControllerClass, LiveObjectCount::count(kControllerClass),
                 NSRunLoop::mainRunLoop().pendingTimerCount());
     std::fflush(stdout);
 }

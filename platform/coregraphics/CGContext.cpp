@@ -166,7 +166,8 @@ CGImageRef CGBitmapContextCreateImage(const CGContextRef& context)
     if (!context)
         return nullptr;
     const std::uint8_t* begin = context->data;
-    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(begin, begin + context->bytesPerRow * context->height);
+    auto pixels =
+        std::make_shared<const std::vector<std::uint8_t>>(begin, begin + context->bytesPerRow * context->height);
     return CGImageCreate(context->width, context->height, context->bytesPerRow, context->bitmapInfo, context->space,
                          std::move(pixels));
 }

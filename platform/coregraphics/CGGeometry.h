@@ -21,17 +21,44 @@ struct CGRect {
     friend bool operator==(const CGRect&, const CGRect&) = default;
 };
 
-inline constexpr CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
-inline constexpr CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}; }
-inline constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return {{x, y}, {width, height}}; }
+inline constexpr CGPoint CGPointMake(CGFloat x, CGFloat y)
+{
+    return {x, y};
+}
+inline constexpr CGSize CGSizeMake(CGFloat width, CGFloat height)
+{
+    return {width, height};
+}
+inline constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height)
+{
+    return {{x, y}, {width, height}};
+}
 inline constexpr CGRect CGRectZero{};
 
-inline constexpr CGFloat CGRectGetMinX(const CGRect& r) { return r.origin.x; }
-inline constexpr CGFloat CGRectGetMinY(const CGRect& r) { return r.origin.y; }
-inline constexpr CGFloat CGRectGetMaxX(const CGRect& r) { return r.origin.x + r.size.width; }
-inline constexpr CGFloat CGRectGetMaxY(const CGRect& r) { return r.origin.y + r.size.height; }
-inline constexpr CGFloat CGRectGetWidth(const CGRect& r) { return r.size.width; }
-inline constexpr CGFloat CGRectGetHeight(const CGRect& r) { return r.size.height; }
+inline constexpr CGFloat CGRectGetMinX(const CGRect& r)
+{
+    return r.origin.x;
+}
+inline constexpr CGFloat CGRectGetMinY(const CGRect& r)
+{
+    return r.origin.y;
+}
+inline constexpr CGFloat CGRectGetMaxX(const CGRect& r)
+{
+    return r.origin.x + r.size.width;
+}
+inline constexpr CGFloat CGRectGetMaxY(const CGRect& r)
+{
+    return r.origin.y + r.size.height;
+}
+inline constexpr CGFloat CGRectGetWidth(const CGRect& r)
+{
+    return r.size.width;
+}
+inline constexpr CGFloat CGRectGetHeight(const CGRect& r)
+{
+    return r.size.height;
+}
 inline constexpr bool CGRectContainsPoint(const CGRect& r, CGPoint p)
 {
     return p.x >= r.origin.x && p.y >= r.origin.y && p.x < CGRectGetMaxX(r) && p.y < CGRectGetMaxY(r);

@@ -31,8 +31,8 @@ bool CGBitmapInfoIsSupported(CGBitmapInfo bitmapInfo)
     if ((bitmapInfo & ~(kCGBitmapAlphaInfoMask | kCGBitmapByteOrderMask)) != 0)
         return false;
     CGBitmapInfo order = bitmapInfo & kCGBitmapByteOrderMask;
-    bool knownOrder = order == kCGBitmapByteOrderDefault || order == kCGBitmapByteOrder32Big ||
-                      order == kCGBitmapByteOrder32Little;
+    bool knownOrder =
+        order == kCGBitmapByteOrderDefault || order == kCGBitmapByteOrder32Big || order == kCGBitmapByteOrder32Little;
     return knownOrder && (bitmapInfo & kCGBitmapAlphaInfoMask) == kCGImageAlphaPremultipliedFirst;
 }
 
@@ -53,8 +53,8 @@ CGImageRef CGImageCreateCopyWithBitmapInfo(const CGImageRef& image, CGBitmapInfo
     if (!image || !CGBitmapInfoIsSupported(bitmapInfo))
         return nullptr;
     std::size_t tightRow = image->width * 4;
-    bool sameOrder = CGPixelOrder::isAlphaFirstInMemory(image->bitmapInfo) ==
-                     CGPixelOrder::isAlphaFirstInMemory(bitmapInfo);
+    bool sameOrder =
+        CGPixelOrder::isAlphaFirstInMemory(image->bitmapInfo) == CGPixelOrder::isAlphaFirstInMemory(bitmapInfo);
     if (sameOrder && image->bytesPerRow == tightRow)
         return image;
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(tightRow * image->height);

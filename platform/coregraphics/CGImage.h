@@ -45,7 +45,7 @@ bool CGBitmapInfoIsSupported(CGBitmapInfo bitmapInfo);
 // An immutable bitmap image: `height` rows of `bytesPerRow` bytes, the first
 // row the top of the picture. The pixel bytes are shared between copies.
 struct CGImage {
-    std::size_t width = 0;   // pixels
+    std::size_t width = 0;  // pixels
     std::size_t height = 0;  // pixels
     std::size_t bytesPerRow = 0;
     CGBitmapInfo bitmapInfo = kCGImageAlphaPremultipliedFirst;

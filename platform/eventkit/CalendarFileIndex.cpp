@@ -193,7 +193,7 @@ std::string describe(const EventComponent& component)
 
 class Scanner {
 public:
-    Scanner(std::string_view bytes, CalendarFileIndex::Extent extent) : reader_(bytes), extent_(extent) { }
+    Scanner(std::string_view bytes, CalendarFileIndex::Extent extent) : reader_(bytes), extent_(extent) {}
 
     CalendarFileIndex run()
     {

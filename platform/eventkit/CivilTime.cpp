@@ -33,7 +33,7 @@ std::int64_t daysFromCivil(int year, int month, int day)
 std::int64_t secondsAsIfUtc(const CivilDateTime& time)
 {
     return daysFromCivil(time.year, time.month, time.day) * kSecondsPerDay + time.hour * 3600 + time.minute * 60 +
-        time.second;
+           time.second;
 }
 
 CivilDateTime civilFromSecondsAsIfUtc(std::int64_t seconds)
@@ -84,8 +84,8 @@ int daysInMonth(int year, int month)
 bool isValid(const CivilDateTime& time)
 {
     return time.year >= kMinimumYear && time.year <= kMaximumYear && time.month >= 1 && time.month <= 12 &&
-        time.day >= 1 && time.day <= daysInMonth(time.year, time.month) && time.hour >= 0 && time.hour <= 23 &&
-        time.minute >= 0 && time.minute <= 59 && time.second >= 0 && time.second <= 59;
+           time.day >= 1 && time.day <= daysInMonth(time.year, time.month) && time.hour >= 0 && time.hour <= 23 &&
+           time.minute >= 0 && time.minute <= 59 && time.second >= 0 && time.second <= 59;
 }
 
 CivilDateTime dateOnly(const CivilDateTime& time)

@@ -151,10 +151,8 @@ std::optional<std::string> reducedEventText(std::string_view component, std::str
             nesting.close(ComponentNesting::nameOf(componentName(reader, line)));
             continue;
         }
-        if (nesting.depth() != 1 ||
-            !isOneOf(name,
-                     {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID", "SUMMARY",
-                      "LOCATION", "STATUS", "SEQUENCE"}))
+        if (nesting.depth() != 1 || !isOneOf(name, {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE",
+                                                    "RECURRENCE-ID", "SUMMARY", "LOCATION", "STATUS", "SEQUENCE"}))
             continue;
         const std::string_view unfolded = reader.unfolded(line);
         if (!checkLine(name, unfolded, problem))
@@ -198,8 +196,8 @@ std::optional<std::string> reducedTimeZoneText(std::string_view component, std::
             continue;
         }
         const bool keep = (nesting.depth() == 1 && equalsIgnoringCase(name, "TZID")) ||
-            (nesting.depth() == 2 && !openRule.empty() &&
-             isOneOf(name, {"DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE", "TZNAME"}));
+                          (nesting.depth() == 2 && !openRule.empty() &&
+                           isOneOf(name, {"DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE", "TZNAME"}));
         if (!keep)
             continue;
         const std::string_view unfolded = reader.unfolded(line);

@@ -6,9 +6,7 @@
 
 namespace eventkit_detail {
 
-DatabaseTimeZone::DatabaseTimeZone(std::shared_ptr<const NSTimeZone> zone) : zone_(zone), calendar_(std::move(zone))
-{
-}
+DatabaseTimeZone::DatabaseTimeZone(std::shared_ptr<const NSTimeZone> zone) : zone_(zone), calendar_(std::move(zone)) {}
 
 std::shared_ptr<const DatabaseTimeZone> DatabaseTimeZone::zoneNamed(std::string_view tzid)
 {

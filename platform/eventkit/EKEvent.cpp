@@ -2,11 +2,7 @@
 
 EKEvent::EKEvent(std::string title, std::optional<std::string> location, NSDate startDate, NSDate endDate, bool allDay,
                  std::shared_ptr<EKCalendar> calendar)
-    : title_(std::move(title)),
-      location_(std::move(location)),
-      startDate_(startDate),
-      endDate_(endDate),
-      allDay_(allDay),
-      calendar_(std::move(calendar))
+    : title_(std::move(title)), location_(std::move(location)), startDate_(startDate), endDate_(endDate),
+      allDay_(allDay), calendar_(std::move(calendar))
 {
 }

@@ -111,9 +111,7 @@ struct EKEventStore::Impl {
     }
 };
 
-EKEventStore::EKEventStore() : EKEventStore(std::string(kDefaultCalendarsPath))
-{
-}
+EKEventStore::EKEventStore() : EKEventStore(std::string(kDefaultCalendarsPath)) {}
 
 EKEventStore::EKEventStore(std::string calendarsDevicePath) : impl_(std::make_unique<Impl>())
 {
@@ -137,8 +135,9 @@ void EKEventStore::refreshSourcesIfNecessary()
     impl_->synchronize();
 }
 
-EKPredicate EKEventStore::predicateForEventsWithStartDate(
-    NSDate startDate, NSDate endDate, const std::vector<std::shared_ptr<EKCalendar>>& calendars) const
+EKPredicate
+EKEventStore::predicateForEventsWithStartDate(NSDate startDate, NSDate endDate,
+                                              const std::vector<std::shared_ptr<EKCalendar>>& calendars) const
 {
     // As the platform does: a query spans at most four years, so that an
     // endless rule ends.

@@ -18,7 +18,7 @@ constexpr long long kMaximumCount = 1'000'000'000;
 
 class ComponentHolder {
 public:
-    explicit ComponentHolder(icalcomponent* component) : component_(component) { }
+    explicit ComponentHolder(icalcomponent* component) : component_(component) {}
     ~ComponentHolder()
     {
         if (component_)
@@ -224,11 +224,8 @@ std::optional<EventDefinition> EventDefinition::parse(const std::string& text, c
         case ICAL_STATUS_PROPERTY:
             definition.cancelled = icalproperty_get_status(property) == ICAL_STATUS_CANCELLED;
             break;
-        case ICAL_SEQUENCE_PROPERTY:
-            definition.sequence = icalproperty_get_sequence(property);
-            break;
-        default:
-            break;
+        case ICAL_SEQUENCE_PROPERTY: definition.sequence = icalproperty_get_sequence(property); break;
+        default: break;
         }
     }
     icalerror_clear_errno();

@@ -202,8 +202,8 @@ void EventSeries::computeBounds(const TimeReader& times)
                 latest = kUnboundedFuture;
                 break;
             }
-            last = times.secondsOfWallClock(
-                event.start, counting.instances.empty() ? event.start.wallClock : counting.instances.back());
+            last = times.secondsOfWallClock(event.start, counting.instances.empty() ? event.start.wallClock
+                                                                                    : counting.instances.back());
         } else if (const auto& until = rule.until()) {
             last = until->isUtc ? secondsAsIfUtc(until->wallClock)
                                 : times.secondsOfWallClock(event.start, addDays(until->wallClock, until->isDate));
@@ -366,8 +366,7 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
                 reportedRefusal_ = true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (recount)

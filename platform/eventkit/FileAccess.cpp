@@ -17,9 +17,9 @@ namespace {
 FileSignature signatureFromStat(const struct stat& status)
 {
     FileSignature signature;
-    signature.kind = S_ISREG(status.st_mode) ? FileSignature::Kind::File
-        : S_ISDIR(status.st_mode)            ? FileSignature::Kind::Folder
-                                             : FileSignature::Kind::Other;
+    signature.kind = S_ISREG(status.st_mode)   ? FileSignature::Kind::File
+                     : S_ISDIR(status.st_mode) ? FileSignature::Kind::Folder
+                                               : FileSignature::Kind::Other;
     signature.device = static_cast<std::uint64_t>(status.st_dev);
     signature.inode = static_cast<std::uint64_t>(status.st_ino);
     signature.size = static_cast<std::int64_t>(status.st_size);
@@ -31,7 +31,7 @@ FileSignature signatureFromStat(const struct stat& status)
 
 std::optional<FileSignature> signatureOf(const std::filesystem::path& path)
 {
-    struct stat status { };
+    struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;
     return signatureFromStat(status);
@@ -39,7 +39,7 @@ std::optional<FileSignature> signatureOf(const std::filesystem::path& path)
 
 bool isLink(const std::filesystem::path& path)
 {
-    struct stat status { };
+    struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
@@ -51,7 +51,7 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::siz
         result.problem = fmt::format("cannot be read ({})", std::strerror(errno));
         return result;
     }
-    struct stat status { };
+    struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         result.problem = "is not a regular file";
@@ -99,10 +99,11 @@ FolderListing listFolder(const std::filesystem::path& path)
             continue;
         FolderListing::Entry item;
         item.name = entry->d_name;
-        struct stat status { };
+        struct stat status {};
         if (::fstatat(descriptor, entry->d_name, &status, 0) == 0)
             item.signature = signatureFromStat(status);
-        item.isLink = entry->d_type == DT_LNK ||
+        item.isLink =
+            entry->d_type == DT_LNK ||
             (entry->d_type == DT_UNKNOWN && ::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
              S_ISLNK(status.st_mode));
         listing.entries.push_back(std::move(item));

@@ -94,11 +94,7 @@ std::vector<int> sortedOr(const std::vector<int>& values, int fallback)
 class Expansion {
 public:
     Expansion(const GregorianRecurrence& rule, const CivilDateTime& start, bool isDate)
-        : rule_(rule),
-          start_(start),
-          isDate_(isDate),
-          monthDays_(rule.monthDays),
-          months_(rule.months),
+        : rule_(rule), start_(start), isDate_(isDate), monthDays_(rule.monthDays), months_(rule.months),
           weekdays_(rule.weekdays)
     {
         using Frequency = GregorianRecurrence::Frequency;
@@ -110,10 +106,9 @@ public:
             monthDays_ = {start.day};
         } else if (rule.frequency == Frequency::Monthly && !dayParts) {
             monthDays_ = {start.day};
-        } else if (rule.frequency == Frequency::Weekly && weekdays_.empty()) {
-            weekdays_ = {{weekdayOf(start), 0}};
-        } else if (rule.frequency == Frequency::Yearly && !rule.weekNumbers.empty() && rule.weekdays.empty() &&
-                   rule.monthDays.empty() && rule.yearDays.empty()) {
+        } else if ((rule.frequency == Frequency::Weekly && weekdays_.empty()) ||
+                   (rule.frequency == Frequency::Yearly && !rule.weekNumbers.empty() && rule.weekdays.empty() &&
+                    rule.monthDays.empty() && rule.yearDays.empty())) {
             // What the rule leaves open comes from DTSTART: here its weekday.
             weekdays_ = {{weekdayOf(start), 0}};
         }
@@ -155,7 +150,7 @@ public:
             const int nthFromEnd = -((length - index) / 7 + 1);
             const bool matched = std::any_of(weekdays_.begin(), weekdays_.end(), [&](const auto& weekday) {
                 return weekday.weekday == day.weekday &&
-                    (weekday.ordinal == 0 || weekday.ordinal == nth || weekday.ordinal == nthFromEnd);
+                       (weekday.ordinal == 0 || weekday.ordinal == nth || weekday.ordinal == nthFromEnd);
             });
             if (!matched)
                 return false;
@@ -181,8 +176,8 @@ public:
     {
         using Frequency = GregorianRecurrence::Frequency;
         return rule_.skip != GregorianRecurrence::Skip::Omit &&
-            (rule_.frequency == Frequency::Yearly || rule_.frequency == Frequency::Monthly) && weekdays_.empty() &&
-            rule_.yearDays.empty() && rule_.weekNumbers.empty() && !monthDays_.empty();
+               (rule_.frequency == Frequency::Yearly || rule_.frequency == Frequency::Monthly) && weekdays_.empty() &&
+               rule_.yearDays.empty() && rule_.weekNumbers.empty() && !monthDays_.empty();
     }
 
     // The days of one month that the rule's days of the month give, with
@@ -326,18 +321,12 @@ GregorianRecurrence::Outcome GregorianRecurrence::expand(const CivilDateTime& st
                 const std::int64_t fromDay = dayNumber(first.year, first.month, first.day);
                 std::int64_t skip = 0;
                 switch (frequency) {
-                case Frequency::Yearly:
-                    skip = floorDivide(first.year - start.year, interval) - 1;
-                    break;
+                case Frequency::Yearly: skip = floorDivide(first.year - start.year, interval) - 1; break;
                 case Frequency::Monthly:
                     skip = floorDivide(first.year * 12LL + first.month - start.year * 12LL - start.month, interval);
                     break;
-                case Frequency::Weekly:
-                    skip = floorDivide(fromDay - firstDay, 7 * interval);
-                    break;
-                default:
-                    skip = floorDivide(fromDay - startDay, interval);
-                    break;
+                case Frequency::Weekly: skip = floorDivide(fromDay - firstDay, 7 * interval); break;
+                default: skip = floorDivide(fromDay - startDay, interval); break;
                 }
                 if (skip > 0) {
                     period = skip - 1;

@@ -2,9 +2,7 @@
 
 namespace eventkit_detail {
 
-IterationBudget::IterationBudget() : foreignDeadline_(std::chrono::steady_clock::now() + kForeignTimePerQuery)
-{
-}
+IterationBudget::IterationBudget() : foreignDeadline_(std::chrono::steady_clock::now() + kForeignTimePerQuery) {}
 
 bool IterationBudget::overForeignTime() const
 {

@@ -74,9 +74,9 @@ std::optional<GregorianRecurrence> gregorianOf(const icalrecurrencetype& rule)
     result.weekNumbers = valuesOf(rule.by_week_no);
     result.months = valuesOf(rule.by_month);
     result.setPositions = valuesOf(rule.by_set_pos);
-    result.skip = rule.skip == ICAL_SKIP_BACKWARD ? GregorianRecurrence::Skip::Backward
-        : rule.skip == ICAL_SKIP_FORWARD          ? GregorianRecurrence::Skip::Forward
-                                                  : GregorianRecurrence::Skip::Omit;
+    result.skip = rule.skip == ICAL_SKIP_BACKWARD  ? GregorianRecurrence::Skip::Backward
+                  : rule.skip == ICAL_SKIP_FORWARD ? GregorianRecurrence::Skip::Forward
+                                                   : GregorianRecurrence::Skip::Omit;
     for (int month : result.months)
         if (month < 1 || month > 12)
             return std::nullopt;  // a leap month: not Gregorian
@@ -110,9 +110,7 @@ std::optional<std::string> foreignRefusal(const icalrecurrencetype& rule)
 
 }  // namespace
 
-RecurrenceRule::RecurrenceRule(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
-{
-}
+RecurrenceRule::RecurrenceRule(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 RecurrenceRule::~RecurrenceRule() = default;
 
@@ -200,15 +198,9 @@ RecurrenceRule::Outcome RecurrenceRule::expand(const Window& window, IterationBu
         const auto result = gregorian->expand(window.start, window.isDate, window.from, window.to,
                                               kStepsPerSubDailyExpansion, budget, visit);
         switch (result.end) {
-        case GregorianRecurrence::End::Complete:
-            outcome.end = End::Complete;
-            break;
-        case GregorianRecurrence::End::Stopped:
-            outcome.end = End::Stopped;
-            break;
-        case GregorianRecurrence::End::Exhausted:
-            outcome.end = End::Exhausted;
-            break;
+        case GregorianRecurrence::End::Complete: outcome.end = End::Complete; break;
+        case GregorianRecurrence::End::Stopped: outcome.end = End::Stopped; break;
+        case GregorianRecurrence::End::Exhausted: outcome.end = End::Exhausted; break;
         case GregorianRecurrence::End::Shortened:
             outcome.end = End::Shortened;
             outcome.reached = result.reached;

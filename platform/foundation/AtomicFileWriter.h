@@ -22,7 +22,7 @@ public:
     };
 
     enum class ExistingPermissions {
-        Keep,     // a file that replaces another takes the other's permission bits
+        Keep,  // a file that replaces another takes the other's permission bits
         Replace,  // the new file always takes `permissions`
     };
 

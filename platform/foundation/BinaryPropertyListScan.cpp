@@ -46,9 +46,9 @@ private:
         bool isText = false;
         bool isIdentifier = false;  // read as the dictionary {"CF$UID": number}
         std::uint64_t referencesAt = 0;  // containers: the offset of the object numbers
-        std::uint64_t references = 0;    // containers: how many (a dictionary's keys, then its values)
-        std::uint64_t keyCount = 0;      // dictionaries: the first keyCount references are keys
-        std::uint64_t payload = 0;       // texts and data: their bytes
+        std::uint64_t references = 0;  // containers: how many (a dictionary's keys, then its values)
+        std::uint64_t keyCount = 0;  // dictionaries: the first keyCount references are keys
+        std::uint64_t payload = 0;  // texts and data: their bytes
     };
 
     std::optional<std::string> readTrailer();

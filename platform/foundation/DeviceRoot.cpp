@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::shared_mutex stateMutex;
-fs::path deviceRoot;                       // guarded by stateMutex
+fs::path deviceRoot;  // guarded by stateMutex
 std::vector<DeviceRoot::Mount> mountTable;  // guarded by stateMutex
 
 // Links followed while checking one path; more means a loop.

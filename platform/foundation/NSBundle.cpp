@@ -13,8 +13,8 @@ namespace {
 
 std::mutex registryMutex;
 std::map<std::string, std::shared_ptr<NSBundle>> bundlesByRealPath;  // guarded by registryMutex
-std::map<std::string, std::shared_ptr<NSBundle>> bundlesByClass;     // guarded by registryMutex
-std::string mainBundleDevicePath = "/";                             // guarded by registryMutex
+std::map<std::string, std::shared_ptr<NSBundle>> bundlesByClass;  // guarded by registryMutex
+std::string mainBundleDevicePath = "/";  // guarded by registryMutex
 
 const std::string kDefaultTable = "Localizable";
 
@@ -22,9 +22,9 @@ const std::string kDefaultTable = "Localizable";
 std::string_view englishLanguageName(std::string_view code)
 {
     static constexpr std::pair<std::string_view, std::string_view> names[] = {
-        {"en", "English"}, {"de", "German"},  {"fr", "French"},     {"es", "Spanish"}, {"it", "Italian"},
-        {"ja", "Japanese"}, {"nl", "Dutch"},  {"pt", "Portuguese"}, {"sv", "Swedish"}, {"da", "Danish"},
-        {"fi", "Finnish"}, {"no", "Norwegian"}, {"ru", "Russian"},  {"pl", "Polish"},  {"ko", "Korean"},
+        {"en", "English"},  {"de", "German"},    {"fr", "French"},     {"es", "Spanish"}, {"it", "Italian"},
+        {"ja", "Japanese"}, {"nl", "Dutch"},     {"pt", "Portuguese"}, {"sv", "Swedish"}, {"da", "Danish"},
+        {"fi", "Finnish"},  {"no", "Norwegian"}, {"ru", "Russian"},    {"pl", "Polish"},  {"ko", "Korean"},
     };
     for (const auto& [language, name] : names) {
         if (language == code)
@@ -84,7 +84,7 @@ std::string joined(const std::string& folder, std::string_view name)
 
 }  // namespace
 
-NSBundle::NSBundle(std::string devicePath) : path_(DeviceRoot::normalizedPath(devicePath).value_or(devicePath))
+NSBundle::NSBundle(const std::string& devicePath) : path_(DeviceRoot::normalizedPath(devicePath).value_or(devicePath))
 {
     if (auto info = PropertyListFile::dictionaryWithContentsOfFile(joined(path_, "Info.plist")))
         info_ = std::move(*info);
@@ -171,7 +171,8 @@ std::optional<std::string> NSBundle::pathForResource(std::string_view name, std:
     if (!isSafeResourceName(fileName))
         return std::nullopt;
     for (const std::string& folder : resourceFolders()) {
-        const std::string devicePath = folder.empty() ? joined(path_, fileName) : joined(joined(path_, folder), fileName);
+        const std::string devicePath =
+            folder.empty() ? joined(path_, fileName) : joined(joined(path_, folder), fileName);
         const auto real = DeviceRoot::resolve(devicePath);
         if (real && resourceExists(*real))
             return devicePath;

@@ -42,7 +42,7 @@ public:
     // when no table has it. Tables are read once and kept.
     std::string localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const;
 
-    explicit NSBundle(std::string devicePath);
+    explicit NSBundle(const std::string& devicePath);
 
 private:
     const std::map<std::string, std::string>& tableNamed(const std::string& table) const;

@@ -252,8 +252,7 @@ bool NSCalendar::rangeOfUnit(NSCalendarUnit unit, NSDate* startDate, double* int
         end = *start + length;
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     if (!start || !end)
         return false;

@@ -107,7 +107,8 @@ std::string NSDateFormatter::stringFromDate(NSDate date) const
             // No style at all formats to nothing, as on the platform.
             if (dateStyle_ == NSDateFormatterNoStyle && timeStyle_ == NSDateFormatterNoStyle)
                 return {};
-            impl_->formatter.reset(icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle_), icuStyle(timeStyle_), locale));
+            impl_->formatter.reset(
+                icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle_), icuStyle(timeStyle_), locale));
             if (!impl_->formatter)
                 return {};
         }

@@ -12,8 +12,7 @@
 // the run loop's clock). Thread-safe.
 void NSLogMessage(std::string_view message);
 
-template <typename... Args>
-void NSLog(std::string_view pattern, const Args&... args)
+template <typename... Args> void NSLog(std::string_view pattern, const Args&... args)
 {
     NSLogMessage(NSString::stringWithFormat(pattern, args...));
 }

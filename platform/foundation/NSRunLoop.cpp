@@ -15,7 +15,7 @@ namespace {
 
 NSDate realNow()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9);
 }
@@ -23,7 +23,7 @@ NSDate realNow()
 timespec unixTimespec(NSDate date)
 {
     const double seconds = date.timeIntervalSince1970();
-    timespec result {};
+    timespec result{};
     // Far beyond any real wait (the far future), sleeping until then is the same.
     if (!(seconds < 1e15)) {
         result.tv_sec = static_cast<time_t>(1e15);
@@ -156,7 +156,8 @@ void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer)
 
 void NSRunLoop::removeTimer(const NSTimer* timer)
 {
-    auto found = std::find_if(timers_.begin(), timers_.end(), [timer](const auto& each) { return each.get() == timer; });
+    auto found =
+        std::find_if(timers_.begin(), timers_.end(), [timer](const auto& each) { return each.get() == timer; });
     if (found != timers_.end())
         timers_.erase(found);
 }
@@ -184,7 +185,7 @@ void NSRunLoop::waitRealUntil(NSDate date)
     const timespec deadline = unixTimespec(date);
     const int descriptor = clockTimerDescriptor();
     if (descriptor >= 0) {
-        itimerspec setting {};
+        itimerspec setting{};
         setting.it_value = deadline;
         if (deadline.tv_sec == 0 && deadline.tv_nsec == 0)
             setting.it_value.tv_nsec = 1;  // zero would disarm the timer

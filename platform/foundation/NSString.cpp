@@ -49,7 +49,8 @@ std::string stringByTrimmingWhitespaceAndNewlines(std::string_view text)
 std::string uppercaseString(std::string_view text)
 {
     const icu::Locale locale(NSLocale::currentLocaleIdentifier().c_str());
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     std::string out;
     unicode.toUpper(locale).toUTF8String(out);
     return out;
@@ -95,8 +96,7 @@ std::string printfDirective(const Directive& d, std::string_view lengthModifier,
     return text;
 }
 
-template <typename Value>
-std::string printfFormat(const std::string& directive, Value value)
+template <typename Value> std::string printfFormat(const std::string& directive, Value value)
 {
     char small[128];
     const int needed = std::snprintf(small, sizeof small, directive.c_str(), value);
@@ -171,7 +171,7 @@ long long integerOf(const FormatArgument& argument)
 std::string formatSigned(const Directive& d, long long value)
 {
     if (d.length == "hh")
-        value = static_cast<signed char>(value);
+        value = static_cast<signed char>(value);  // NOLINT(bugprone-signed-char-misuse): printf's hh wraps so
     else if (d.length == "h")
         value = static_cast<short>(value);
     return printfFormat(printfDirective(d, "ll", d.conversion == 'i' ? 'd' : d.conversion), value);
@@ -184,7 +184,8 @@ std::string formatUnsigned(const Directive& d, long long value)
         bits = static_cast<unsigned char>(value);
     else if (d.length == "h")
         bits = static_cast<unsigned short>(value);
-    else if (d.length.empty() && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<unsigned>::max())
+    else if (d.length.empty() && value >= std::numeric_limits<int>::min() &&
+             value <= std::numeric_limits<unsigned>::max())
         bits = static_cast<unsigned>(value);  // an int argument, as C would see it
     else
         bits = static_cast<unsigned long long>(value);

@@ -35,21 +35,38 @@ struct FormatArgument {
 };
 
 template <typename T>
-concept Describable = requires(const T& value) {
-    { value.description() } -> std::convertible_to<std::string>;
+concept Describable = requires(const T& value)
+{
+    {
+        value.description()
+        } -> std::convertible_to<std::string>;
 };
 
-inline FormatArgument formatArgument(const char* text) { return {FormatArgument::Kind::Text, text ? text : "(null)"}; }
-inline FormatArgument formatArgument(const std::string& text) { return {FormatArgument::Kind::Text, text}; }
-inline FormatArgument formatArgument(std::string_view text) { return {FormatArgument::Kind::Text, std::string(text)}; }
-template <std::integral T>
-FormatArgument formatArgument(T value) { return {FormatArgument::Kind::Integer, {}, static_cast<long long>(value)}; }
-template <std::floating_point T>
-FormatArgument formatArgument(T value) { return {FormatArgument::Kind::Real, {}, 0, static_cast<double>(value)}; }
-template <Describable T>
-FormatArgument formatArgument(const T& value) { return {FormatArgument::Kind::Object, value.description()}; }
-template <Describable T>
-FormatArgument formatArgument(const std::shared_ptr<T>& value)
+inline FormatArgument formatArgument(const char* text)
+{
+    return {FormatArgument::Kind::Text, text ? text : "(null)"};
+}
+inline FormatArgument formatArgument(const std::string& text)
+{
+    return {FormatArgument::Kind::Text, text};
+}
+inline FormatArgument formatArgument(std::string_view text)
+{
+    return {FormatArgument::Kind::Text, std::string(text)};
+}
+template <std::integral T> FormatArgument formatArgument(T value)
+{
+    return {FormatArgument::Kind::Integer, {}, static_cast<long long>(value)};
+}
+template <std::floating_point T> FormatArgument formatArgument(T value)
+{
+    return {FormatArgument::Kind::Real, {}, 0, static_cast<double>(value)};
+}
+template <Describable T> FormatArgument formatArgument(const T& value)
+{
+    return {FormatArgument::Kind::Object, value.description()};
+}
+template <Describable T> FormatArgument formatArgument(const std::shared_ptr<T>& value)
 {
     return {FormatArgument::Kind::Object, value ? std::string(value->description()) : std::string("(null)")};
 }
@@ -63,8 +80,7 @@ FormatArgument formatArgument(const std::shared_ptr<T>& value)
 // precisions above 1024 count as 1024, since patterns may come from files.
 std::string format(std::string_view pattern, const std::vector<FormatArgument>& arguments);
 
-template <typename... Args>
-std::string stringWithFormat(std::string_view pattern, const Args&... args)
+template <typename... Args> std::string stringWithFormat(std::string_view pattern, const Args&... args)
 {
     return format(pattern, std::vector<FormatArgument>{formatArgument(args)...});
 }

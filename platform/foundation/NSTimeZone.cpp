@@ -19,8 +19,8 @@ constexpr std::size_t kMaxCachedNames = 4096;
 
 std::mutex zoneMutex;
 std::map<std::string, std::shared_ptr<const NSTimeZone>, std::less<>> zonesByName;
-std::string hostZoneName;            // empty: the machine's
-std::string machineZoneTZ;           // the TZ value the machine's zone was detected with
+std::string hostZoneName;  // empty: the machine's
+std::string machineZoneTZ;  // the TZ value the machine's zone was detected with
 bool machineZoneDetected = false;
 std::shared_ptr<const NSTimeZone> machineZone;
 
@@ -125,7 +125,8 @@ std::string hostZoneNameLocked()
 
 }  // namespace
 
-NSTimeZone::NSTimeZone(std::string name, std::shared_ptr<const Impl> impl) : name_(std::move(name)), impl_(std::move(impl))
+NSTimeZone::NSTimeZone(std::string name, std::shared_ptr<const Impl> impl)
+    : name_(std::move(name)), impl_(std::move(impl))
 {
 }
 

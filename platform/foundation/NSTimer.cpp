@@ -18,12 +18,8 @@ double sanitizedInterval(double seconds)
 
 NSTimer::NSTimer(double interval, std::shared_ptr<void> target, Action action, PlistValue userInfo, bool repeats,
                  NSDate fireDate)
-    : interval_(interval),
-      target_(std::move(target)),
-      action_(std::move(action)),
-      userInfo_(std::move(userInfo)),
-      repeats_(repeats),
-      fireDate_(fireDate)
+    : interval_(interval), target_(std::move(target)), action_(std::move(action)), userInfo_(std::move(userInfo)),
+      repeats_(repeats), fireDate_(fireDate)
 {
 }
 

@@ -20,19 +20,19 @@ public:
     // An interval of zero, less or none is the platform's shortest, 0.1 ms.
     // A repeating timer keeps to its first schedule and skips fire dates the
     // loop was too busy to meet.
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(
-        double seconds, std::shared_ptr<void> target, Action action, PlistValue userInfo, bool repeats);
+    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(double seconds, std::shared_ptr<void> target,
+                                                                   Action action, PlistValue userInfo, bool repeats);
 
     // The usual form: a member function of the target.
     template <typename Target>
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(
-        double seconds, const std::shared_ptr<Target>& target, void (Target::*selector)(NSTimer&),
-        PlistValue userInfo, bool repeats)
+    static std::shared_ptr<NSTimer>
+    scheduledTimerWithTimeInterval(double seconds, const std::shared_ptr<Target>& target,
+                                   void (Target::*selector)(NSTimer&), PlistValue userInfo, bool repeats)
     {
         Target* raw = target.get();
         return scheduledTimerWithTimeInterval(
-            seconds, std::static_pointer_cast<void>(target), [raw, selector](NSTimer& timer) { (raw->*selector)(timer); },
-            std::move(userInfo), repeats);
+            seconds, std::static_pointer_cast<void>(target),
+            [raw, selector](NSTimer& timer) { (raw->*selector)(timer); }, std::move(userInfo), repeats);
     }
 
     void invalidate();  // lets go of the target; safe to call twice, or from the action
@@ -43,7 +43,8 @@ public:
 
     // For the run loop.
     void fire();
-    NSTimer(double interval, std::shared_ptr<void> target, Action action, PlistValue userInfo, bool repeats, NSDate fireDate);
+    NSTimer(double interval, std::shared_ptr<void> target, Action action, PlistValue userInfo, bool repeats,
+            NSDate fireDate);
 
 private:
     friend class NSRunLoop;

@@ -47,8 +47,7 @@ bool numbersEqual(const Number& a, const Number& b)
     return a.isInteger ? integerEqualsReal(a.integer, b.real) : integerEqualsReal(b.integer, a.real);
 }
 
-template <typename Integer>
-Integer saturatingCast(double value)
+template <typename Integer> Integer saturatingCast(double value)
 {
     if (std::isnan(value))
         return 0;
@@ -124,7 +123,9 @@ void describe(const PlistValue& value, int level, bool nested, std::string& out)
     case PlistValue::Kind::Integer: out += std::to_string(value.integerValue()); break;
     case PlistValue::Kind::Real: out += shortestReal(value.doubleValue()); break;
     case PlistValue::Kind::Text: out += nested ? quoted(*value.text()) : *value.text(); break;
-    case PlistValue::Kind::Date: out += nested ? quoted(value.date()->description()) : value.date()->description(); break;
+    case PlistValue::Kind::Date:
+        out += nested ? quoted(value.date()->description()) : value.date()->description();
+        break;
     case PlistValue::Kind::Data: out += describeData(*value.data()); break;
     case PlistValue::Kind::Array: {
         const NSArray& array = *value.array();

@@ -59,8 +59,8 @@ public:
     // The platform's generic conversions: numbers and texts alike; any other
     // kind gives 0 / false. See ValueConversion.h for the text rules.
     bool boolValue() const;
-    int intValue() const;              // saturates at the 32-bit limits
-    std::int64_t integerValue() const; // saturates at the 64-bit limits
+    int intValue() const;  // saturates at the 32-bit limits
+    std::int64_t integerValue() const;  // saturates at the 64-bit limits
     double doubleValue() const;
     float floatValue() const;
 

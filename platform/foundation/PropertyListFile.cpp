@@ -346,7 +346,8 @@ std::optional<PlistValue> propertyListFromBytes(std::string_view bytes, std::str
     const bool binary = bytes.starts_with("bplist");
     if (!binary && bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);  // a UTF-8 byte-order mark, which libplist does not expect
-    if (auto problem = binary ? PropertyListScan::checkBinary(bytes, kLimits) : PropertyListScan::checkXml(bytes, kLimits)) {
+    if (auto problem =
+            binary ? PropertyListScan::checkBinary(bytes, kLimits) : PropertyListScan::checkXml(bytes, kLimits)) {
         logRefusal(sourceName, *problem);
         return std::nullopt;
     }

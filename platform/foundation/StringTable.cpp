@@ -102,7 +102,7 @@ private:
     Malformed first_;
     std::vector<std::size_t> commentEnds_;  // where each "*/" begins, found once when first needed
     bool commentEndsFound_ = false;
-    std::size_t noQuoteFrom_ = std::string_view::npos;   // no quote or backslash at or after this
+    std::size_t noQuoteFrom_ = std::string_view::npos;  // no quote or backslash at or after this
 };
 
 std::size_t Parser::lineOf(std::size_t offset) const
@@ -186,7 +186,8 @@ void Parser::readEscape(std::string& out)
     default:
         if (c >= '0' && c <= '7') {
             unsigned value = static_cast<unsigned>(c - '0');
-            for (int digits = 1; digits < 3 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7'; ++digits)
+            for (int digits = 1; digits < 3 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7';
+                 ++digits)
                 value = value * 8 + static_cast<unsigned>(text_[pos_++] - '0');
             foundation_detail::appendUtf8(out, value == 0 ? 0xFFFD : value);
             return;

@@ -23,9 +23,9 @@ struct ElementName {
 };
 
 constexpr ElementName kElements[] = {
-    {"plist", Element::Plist},   {"array", Element::Array}, {"dict", Element::Dict},       {"key", Element::Key},
-    {"string", Element::String}, {"integer", Element::Integer}, {"real", Element::Real}, {"date", Element::Date},
-    {"data", Element::Data},     {"true", Element::True},    {"false", Element::False},
+    {"plist", Element::Plist},   {"array", Element::Array},     {"dict", Element::Dict},   {"key", Element::Key},
+    {"string", Element::String}, {"integer", Element::Integer}, {"real", Element::Real},   {"date", Element::Date},
+    {"data", Element::Data},     {"true", Element::True},       {"false", Element::False},
 };
 
 bool isContainer(Element element)
@@ -164,9 +164,10 @@ bool isDate(std::string_view text)
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
-    const long long seconds = (daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                               daysFromCivil(2001, 1, 1)) * 86400 +
-                              hour * 3600 + minute * 60 + second;
+    const long long seconds =
+        (daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - daysFromCivil(2001, 1, 1)) *
+            86400 +
+        hour * 3600 + minute * 60 + second;
     return seconds >= INT32_MIN && seconds <= INT32_MAX;
 }
 
@@ -202,8 +203,7 @@ bool entitiesAreKnown(std::string_view text)
         for (const char c : digits) {
             if (hex ? !isHexDigit(c) : !isDigit(c))
                 return false;
-            value = value * (hex ? 16 : 10) +
-                    static_cast<std::uint32_t>(isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
         }
         if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
             return false;
@@ -220,7 +220,7 @@ private:
     struct Open {
         Element element;
         bool expectKey = true;  // dictionaries: the next child is a key
-        std::string text;       // leaves: their content, for the checks at the end tag
+        std::string text;  // leaves: their content, for the checks at the end tag
     };
 
     std::optional<std::string> startTag(std::size_t& pos);
@@ -384,8 +384,8 @@ std::optional<std::string> XmlScan::startTag(std::size_t& pos)
         ++end;
     }
     pos = end + 1;
-    if (empty && (known->element == Element::Integer || known->element == Element::Real ||
-                  known->element == Element::Date))
+    if (empty &&
+        (known->element == Element::Integer || known->element == Element::Real || known->element == Element::Date))
         return "malformed: an empty <" + std::string(name) + ">";
     return opened(known->element, empty);
 }
@@ -408,7 +408,8 @@ std::optional<std::string> XmlScan::endTag(std::size_t& pos)
     const Element top = open_.back().element;
     for (const ElementName& candidate : kElements) {
         if (candidate.element == top && candidate.name != name)
-            return "malformed: <" + std::string(candidate.name) + "> closed by </" + std::string(name.substr(0, 32)) + ">";
+            return "malformed: <" + std::string(candidate.name) + "> closed by </" + std::string(name.substr(0, 32)) +
+                   ">";
     }
     return closed();
 }
@@ -431,7 +432,8 @@ std::optional<std::string> XmlScan::run()
             break;
         pos = tag;
         const std::string_view rest = text_.substr(pos);
-        const bool inLeaf = !open_.empty() && !isContainer(open_.back().element) && open_.back().element != Element::Plist;
+        const bool inLeaf =
+            !open_.empty() && !isContainer(open_.back().element) && open_.back().element != Element::Plist;
         std::optional<std::string> problem;
         if (rest.starts_with("<?")) {
             if (inLeaf || rootSeen_)

@@ -53,8 +53,7 @@ void objc_removeAssociatedObjects(const NSObject* object);
 
 namespace objc_detail {
 
-template <typename Object>
-ObjcAssociationTarget associationTarget(const std::shared_ptr<Object>& object)
+template <typename Object> ObjcAssociationTarget associationTarget(const std::shared_ptr<Object>& object)
 {
     if constexpr (std::is_base_of_v<NSObject, Object>)
         return {static_cast<const NSObject*>(object.get()), std::nullopt};
@@ -118,6 +117,5 @@ std::shared_ptr<Value> objc_getAssociatedObject(const Object& object, const void
     if (!target.address)
         return nullptr;
     using Stored = std::remove_const_t<Value>;
-    return std::static_pointer_cast<Value>(
-        objc_getAssociation(target, key, typeid(Stored), std::is_void_v<Stored>));
+    return std::static_pointer_cast<Value>(objc_getAssociation(target, key, typeid(Stored), std::is_void_v<Stored>));
 }

@@ -31,14 +31,12 @@ std::atomic<std::size_t>* counterFor(std::string_view className)
 
 }  // namespace
 
-LiveObjectCount::LiveObjectCount(std::string_view className)
-    : counter_(counterFor(className))
+LiveObjectCount::LiveObjectCount(std::string_view className) : counter_(counterFor(className))
 {
     counter_->fetch_add(1, std::memory_order_relaxed);
 }
 
-LiveObjectCount::LiveObjectCount(const LiveObjectCount& other)
-    : counter_(other.counter_)
+LiveObjectCount::LiveObjectCount(const LiveObjectCount& other) : counter_(other.counter_)
 {
     counter_->fetch_add(1, std::memory_order_relaxed);
 }

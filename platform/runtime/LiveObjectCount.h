@@ -16,7 +16,7 @@ class LiveObjectCount {
 public:
     explicit LiveObjectCount(std::string_view className);
     LiveObjectCount(const LiveObjectCount& other);
-    LiveObjectCount& operator=(const LiveObjectCount&) { return *this; }
+    LiveObjectCount& operator=(const LiveObjectCount&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment)
     ~LiveObjectCount();
 
     // The instances of the named class alive now; 0 for a name never seen.

@@ -21,15 +21,11 @@ std::string readableTypeName(std::type_index type)
 }  // namespace
 
 ObjcClass::ObjcClass(std::string name, std::string superclassName)
-    : name_(std::move(name))
-    , superclassName_(std::move(superclassName))
-    , metaclass_(new ObjcClass(name_, this))
+    : name_(std::move(name)), superclassName_(std::move(superclassName)), metaclass_(new ObjcClass(name_, this))
 {
 }
 
-ObjcClass::ObjcClass(std::string name, ObjcClass* instanceClass)
-    : name_(std::move(name))
-    , instanceClass_(instanceClass)
+ObjcClass::ObjcClass(std::string name, ObjcClass* instanceClass) : name_(std::move(name)), instanceClass_(instanceClass)
 {
 }
 
@@ -107,8 +103,9 @@ std::optional<ObjcClass::MethodEntry> ObjcClass::findEntry(SEL selector, std::ty
     return std::nullopt;
 }
 
-ObjcClass::ReplaceResult ObjcClass::replaceEntry(SEL selector, MethodEntry entry, ReplaceMode mode,
-                                                 const std::function<void(const std::optional<MethodEntry>&)>& beforeInstall)
+ObjcClass::ReplaceResult
+ObjcClass::replaceEntry(SEL selector, MethodEntry entry, ReplaceMode mode,
+                        const std::function<void(const std::optional<MethodEntry>&)>& beforeInstall)
 {
     ReplaceResult result;
     std::unique_lock lock(methodsMutex_);

@@ -12,10 +12,8 @@
 
 #include <runtime/ObjcTypes.h>
 
-template <typename Signature>
-struct ObjcMethodResult;
-template <typename Result, typename... Parameters>
-struct ObjcMethodResult<Result(Parameters...)> {
+template <typename Signature> struct ObjcMethodResult;
+template <typename Result, typename... Parameters> struct ObjcMethodResult<Result(Parameters...)> {
     using type = Result;
 };
 
@@ -57,20 +55,17 @@ public:
 
     // Adds an implementation; false when the class itself already has one
     // for the selector (or the implementation is empty).
-    template <typename Signature>
-    bool addMethod(SEL selector, IMP<Signature> implementation);
+    template <typename Signature> bool addMethod(SEL selector, IMP<Signature> implementation);
 
     // The implementation a send would run: this class's own, else the
     // nearest superclass's. Empty when there is none under this signature.
-    template <typename Signature>
-    IMP<Signature> methodImplementation(SEL selector) const;
+    template <typename Signature> IMP<Signature> methodImplementation(SEL selector) const;
 
     // Sets this class's own implementation and returns the one that sends
     // ran until now (its own or an inherited one; empty when there was none,
     // in which case the method is added). When the selector exists under
     // another signature nothing changes and the result is empty.
-    template <typename Signature>
-    IMP<Signature> replaceMethod(SEL selector, IMP<Signature> implementation);
+    template <typename Signature> IMP<Signature> replaceMethod(SEL selector, IMP<Signature> implementation);
 
     // As replaceMethod, but only when the selector already has an
     // implementation here or in a superclass; none otherwise (nothing
@@ -101,13 +96,11 @@ private:
 
     ObjcClass(std::string name, ObjcClass* instanceClass);
 
-    template <typename Signature>
-    static MethodEntry makeEntry(IMP<Signature> implementation)
+    template <typename Signature> static MethodEntry makeEntry(IMP<Signature> implementation)
     {
         return {typeid(Signature), std::make_shared<const IMP<Signature>>(std::move(implementation))};
     }
-    template <typename Signature>
-    static IMP<Signature> implementationOf(const std::optional<MethodEntry>& entry)
+    template <typename Signature> static IMP<Signature> implementationOf(const std::optional<MethodEntry>& entry)
     {
         if (!entry)
             return {};
@@ -137,22 +130,19 @@ private:
     std::map<std::string, MethodEntry, std::less<>> methods_;
 };
 
-template <typename Signature>
-bool ObjcClass::addMethod(SEL selector, IMP<Signature> implementation)
+template <typename Signature> bool ObjcClass::addMethod(SEL selector, IMP<Signature> implementation)
 {
     if (!implementation)
         return false;
     return addEntry(selector, makeEntry<Signature>(std::move(implementation)));
 }
 
-template <typename Signature>
-IMP<Signature> ObjcClass::methodImplementation(SEL selector) const
+template <typename Signature> IMP<Signature> ObjcClass::methodImplementation(SEL selector) const
 {
     return implementationOf<Signature>(findEntry(selector, typeid(Signature)));
 }
 
-template <typename Signature>
-IMP<Signature> ObjcClass::replaceMethod(SEL selector, IMP<Signature> implementation)
+template <typename Signature> IMP<Signature> ObjcClass::replaceMethod(SEL selector, IMP<Signature> implementation)
 {
     if (!implementation)
         return {};
@@ -168,7 +158,9 @@ std::optional<IMP<Signature>> ObjcClass::exchangeExistingMethod(SEL selector, IM
         return std::nullopt;
     std::function<void(const std::optional<MethodEntry>&)> store;
     if (previousOut)
-        store = [previousOut](const std::optional<MethodEntry>& previous) { *previousOut = implementationOf<Signature>(previous); };
+        store = [previousOut](const std::optional<MethodEntry>& previous) {
+            *previousOut = implementationOf<Signature>(previous);
+        };
     ReplaceResult result =
         replaceEntry(selector, makeEntry<Signature>(std::move(implementation)), ReplaceMode::OnlyExisting, store);
     if (!result.changed)

@@ -6,9 +6,7 @@ namespace {
 thread_local ObjcImageScope* innermostScope = nullptr;
 }
 
-ObjcImageScope::ObjcImageScope(std::string imageName)
-    : imageName_(std::move(imageName))
-    , outer_(innermostScope)
+ObjcImageScope::ObjcImageScope(std::string imageName) : imageName_(std::move(imageName)), outer_(innermostScope)
 {
     innermostScope = this;
 }

@@ -57,7 +57,8 @@ Class objc_registerClassPair(std::unique_ptr<ObjcClass> newClass)
     if (found != classes.classes.end()) {
         const std::string& existingImage = found->second->imageName();
         std::fprintf(stderr, "objc: class %s of %s is already defined by %s; keeping that one\n",
-                     newClass->name().c_str(), newClass->imageName().empty() ? "the host" : newClass->imageName().c_str(),
+                     newClass->name().c_str(),
+                     newClass->imageName().empty() ? "the host" : newClass->imageName().c_str(),
                      existingImage.empty() ? "the host" : existingImage.c_str());
         return nullptr;
     }

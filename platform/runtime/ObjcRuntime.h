@@ -57,26 +57,23 @@ typename ObjcMethodResult<Signature>::type objc_msgSendClass(Class cls, SEL sele
 // std::shared_ptr<Base>(Class), where Base is the type the caller knows
 // (a host knows the base class of the plug-in's principal class).
 inline constexpr SEL newSelector = "new";
-template <typename Base>
-using ObjcFactoryMethod = std::shared_ptr<Base>(Class cls);
+template <typename Base> using ObjcFactoryMethod = std::shared_ptr<Base>(Class cls);
 
 // Gives the class a factory that makes a Type (derived from Base) with
 // std::make_shared; an object made in two steps is then init...'ed by the
 // caller. Call it in the class's ObjcClassRegistrar setup.
-template <typename Base, typename Type>
-bool class_addFactory(ObjcClass& cls)
+template <typename Base, typename Type> bool class_addFactory(ObjcClass& cls)
 {
     static_assert(std::is_base_of_v<Base, Type> || std::is_same_v<Base, Type>);
     if (!cls.metaclass())
         return false;
-    return cls.metaclass()->addMethod<ObjcFactoryMethod<Base>>(newSelector,
-                                                                [](Class) -> std::shared_ptr<Base> { return std::make_shared<Type>(); });
+    return cls.metaclass()->addMethod<ObjcFactoryMethod<Base>>(
+        newSelector, [](Class) -> std::shared_ptr<Base> { return std::make_shared<Type>(); });
 }
 
 // A new instance from the class's factory (its own or inherited); none when
 // it has none under that Base.
-template <typename Base>
-std::shared_ptr<Base> class_createInstance(Class cls)
+template <typename Base> std::shared_ptr<Base> class_createInstance(Class cls)
 {
     if (!cls || !cls->metaclass() || !cls->metaclass()->respondsToSelector(newSelector))
         return nullptr;

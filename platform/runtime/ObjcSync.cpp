@@ -70,8 +70,7 @@ int objc_sync_exit(const void* object)
     return OBJC_SYNC_SUCCESS;
 }
 
-ObjcSynchronized::ObjcSynchronized(const void* object)
-    : object_(object)
+ObjcSynchronized::ObjcSynchronized(const void* object) : object_(object)
 {
     objc_sync_enter(object_);
 }

@@ -18,5 +18,4 @@ using SEL = std::string_view;
 // method), then the selector's arguments. The signature is part of the
 // method: a method is found again only under the exact signature it was
 // added with, e.g. IMP<void(SBAwayView&, bool, float, Completion)>.
-template <typename Signature>
-using IMP = std::function<Signature>;
+template <typename Signature> using IMP = std::function<Signature>;

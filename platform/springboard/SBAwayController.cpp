@@ -5,8 +5,7 @@
 
 SBAwayController::SBAwayController(std::shared_ptr<SBAwayView> awayView,
                                    std::shared_ptr<SBAwayViewPluginController> plugin)
-    : awayView_(std::move(awayView))
-    , plugin_(std::move(plugin))
+    : awayView_(std::move(awayView)), plugin_(std::move(plugin))
 {
 }
 

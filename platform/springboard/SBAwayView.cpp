@@ -27,21 +27,22 @@ public:
         using SetShowingDeviceLockMethod = SBAwayView::SetShowingDeviceLockMethod;
         using AnimateToHidingDeviceLockFinishedMethod = SBAwayView::AnimateToHidingDeviceLockFinishedMethod;
         using Completion = SBAwayView::Completion;
-        cls.addMethod<UpdateInterfaceMethod>(SBAwayView::updateInterfaceSelector, [](SBAwayView& self) { self.layOutLockScreen(); });
+        cls.addMethod<UpdateInterfaceMethod>(SBAwayView::updateInterfaceSelector,
+                                             [](SBAwayView& self) { self.layOutLockScreen(); });
         cls.addMethod<SetShowingDeviceLockMethod>(
-            SBAwayView::setShowingDeviceLockSelector, [](SBAwayView& self, bool showing, float duration, Completion completion) {
-                self.changeDeviceLock(showing, duration, std::move(completion));
+            SBAwayView::setShowingDeviceLockSelector,
+            [](SBAwayView& self, bool showing, float duration, const Completion& completion) {
+                self.changeDeviceLock(showing, duration, completion);
             });
-        cls.addMethod<AnimateToHidingDeviceLockFinishedMethod>(
-            SBAwayView::animateToHidingDeviceLockFinishedSelector, [](SBAwayView& self) { self.finishHidingDeviceLock(); });
+        cls.addMethod<AnimateToHidingDeviceLockFinishedMethod>(SBAwayView::animateToHidingDeviceLockFinishedSelector,
+                                                               [](SBAwayView& self) { self.finishHidingDeviceLock(); });
     }
 };
 
 namespace {
 
-const ObjcClassRegistrar awayViewRegistrar("SBAwayView", "", [](ObjcClass& cls) {
-    SBAwayViewRegistration::addMethods(cls);
-});
+const ObjcClassRegistrar awayViewRegistrar("SBAwayView", "",
+                                           [](ObjcClass& cls) { SBAwayViewRegistration::addMethods(cls); });
 
 constexpr CGFloat kTrackInset = 20;
 constexpr CGFloat kKnobInset = 4;
@@ -85,8 +86,9 @@ std::shared_ptr<UIImage> defaultWallpaper()
             pixel[3] = blue;
         }
     }
-    CGImageRef image = CGImageCreate(width, height, width * 4, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big,
-                                     CGColorSpaceCreateDeviceRGB(), std::move(pixels));
+    CGImageRef image =
+        CGImageCreate(width, height, width * 4, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Big,
+                      CGColorSpaceCreateDeviceRGB(), std::move(pixels));
     return image ? UIImage::imageWithCGImage(image) : nullptr;
 }
 
@@ -176,7 +178,8 @@ void SBAwayView::updateInterface()
 void SBAwayView::setShowingDeviceLock(bool showing, float duration, Completion completion)
 {
     if (Class cls = objcClass())
-        cls->send<SetShowingDeviceLockMethod>(setShowingDeviceLockSelector, *this, showing, duration, std::move(completion));
+        cls->send<SetShowingDeviceLockMethod>(setShowingDeviceLockSelector, *this, showing, duration,
+                                              std::move(completion));
 }
 
 void SBAwayView::animateToHidingDeviceLockFinished()
@@ -232,7 +235,8 @@ void SBAwayView::layOutLockScreen()
     clockLabel_->setFrame(CGRectMake(0, 12, width, 58));
     dateLabel_->setFrame(CGRectMake(0, 70, width, 20));
 
-    bottomBar_->setFrame(CGRectMake(0, std::max<CGFloat>(0, area.size.height - bottomBarHeight), width, bottomBarHeight));
+    bottomBar_->setFrame(
+        CGRectMake(0, std::max<CGFloat>(0, area.size.height - bottomBarHeight), width, bottomBarHeight));
     CGFloat trackWidth = std::max<CGFloat>(0, width - 2 * kTrackInset);
     CGFloat trackHeight = bottomBarHeight - 2 * kTrackInset;
     unlockTrack_->setFrame(CGRectMake(kTrackInset, kTrackInset, trackWidth, trackHeight));
@@ -253,7 +257,7 @@ void SBAwayView::layOutLockScreen()
     dateLabel_->setText(date.stringFromDate(now));
 }
 
-void SBAwayView::changeDeviceLock(bool showing, float duration, Completion completion)
+void SBAwayView::changeDeviceLock(bool showing, float duration, const Completion& completion)
 {
     unsigned long transition = ++deviceLockTransition_;
     showingDeviceLock_ = showing;
@@ -270,10 +274,12 @@ void SBAwayView::changeDeviceLock(bool showing, float duration, Completion compl
             bringSubviewToFront(*deviceLockView_);
         }
         std::shared_ptr<SBDeviceLockView> keypad = deviceLockView_;
-        UIView::animateWithDuration(seconds, [&] { keypad->setAlpha(1); }, [completion](bool) {
-            if (completion)
-                completion();
-        });
+        UIView::animateWithDuration(
+            seconds, [&] { keypad->setAlpha(1); },
+            [completion](bool) {
+                if (completion)
+                    completion();
+            });
         return;
     }
 

@@ -98,7 +98,7 @@ private:
 
     // The lock screen's own implementations behind the method table.
     void layOutLockScreen();
-    void changeDeviceLock(bool showing, float duration, Completion completion);
+    void changeDeviceLock(bool showing, float duration, const Completion& completion);
     void finishHidingDeviceLock();
     Class objcClass() const;
 

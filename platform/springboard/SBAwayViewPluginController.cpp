@@ -22,9 +22,7 @@ void SBAwayViewPluginController::setView(std::shared_ptr<UIView> view)
     view_ = std::move(view);
 }
 
-void SBAwayViewPluginController::loadView()
-{
-}
+void SBAwayViewPluginController::loadView() {}
 
 void SBAwayViewPluginController::purgeView()
 {

@@ -12,7 +12,7 @@ constexpr int kEntryBoxes = 4;
 constexpr int kKeyColumns = 3;
 constexpr int kKeyRows = 4;
 constexpr CGFloat kKeyHeight = 54;
-constexpr std::array<std::string_view, kKeyColumns * kKeyRows> kKeyTitles = {
+constexpr std::array<std::string_view, kKeyColumns* kKeyRows> kKeyTitles = {
     "1", "2", "3", "4", "5", "6", "7", "8", "9", "Emergency Call", "0", "Delete",
 };
 

@@ -108,8 +108,8 @@ SBPluginBundleLoader::Result SBPluginBundleLoader::loadBundle(std::string_view d
         void* handle = dlopen(realExecutable.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* reason = dlerror();
-            return failure(bundlePath, "its executable " + inQuotes(*executableName) + " cannot be opened: " +
-                                           (reason ? reason : "unknown reason"));
+            return failure(bundlePath, "its executable " + inQuotes(*executableName) +
+                                           " cannot be opened: " + (reason ? reason : "unknown reason"));
         }
         // Never closed: see the header.
         loaded.images.emplace(realExecutable, imageName);

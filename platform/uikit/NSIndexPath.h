@@ -17,7 +17,8 @@ public:
     std::string description() const { return "{" + std::to_string(section_) + ", " + std::to_string(row_) + "}"; }
 
     friend constexpr bool operator==(const NSIndexPath&, const NSIndexPath&) = default;
-    friend constexpr auto operator<=>(const NSIndexPath&, const NSIndexPath&) = default;
+    friend constexpr auto operator<=>(const NSIndexPath&, const NSIndexPath&) =
+        default;  // NOLINT(modernize-use-nullptr): tidy misreads the defaulted comparison
 
 private:
     constexpr NSIndexPath(int section, int row) : section_(section), row_(row) {}

@@ -66,8 +66,8 @@ using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
 
 FontSet listFonts(FcPattern* pattern)
 {
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_FONTFORMAT, FC_FILE,
-                                            FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_FONTFORMAT, FC_FILE, FC_INDEX,
+                                            FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
     FontSet set(FcFontList(nullptr, pattern, objects));
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -226,10 +226,9 @@ std::optional<TextEngine::Face> TextEngine::findByPostScriptName(std::string_vie
 
 std::optional<TextEngine::Face> TextEngine::findCandidate(const Candidate& candidate)
 {
-    FontSet fonts = listFonts(FcPatternBuild(nullptr, FC_FAMILY, FcTypeString,
-                                             reinterpret_cast<const FcChar8*>(candidate.family.c_str()), FC_STYLE,
-                                             FcTypeString, reinterpret_cast<const FcChar8*>(candidate.style.c_str()),
-                                             nullptr));
+    FontSet fonts = listFonts(
+        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, reinterpret_cast<const FcChar8*>(candidate.family.c_str()),
+                       FC_STYLE, FcTypeString, reinterpret_cast<const FcChar8*>(candidate.style.c_str()), nullptr));
     if (!fonts)
         return std::nullopt;
     // A face listed under several names ("Condensed Bold", "Bold") answers to
@@ -363,7 +362,7 @@ CGSize TextEngine::measure(std::string_view text, const std::string& description
 }
 
 PangoLayout* TextEngine::drawingLayout(std::string_view text, const std::string& description, CGFloat width,
-                                      Truncation truncation)
+                                       Truncation truncation)
 {
     std::string key = description;
     key += '\0';
@@ -390,8 +389,8 @@ PangoLayout* TextEngine::drawingLayout(std::string_view text, const std::string&
     return layout;
 }
 
-void TextEngine::draw(cairo_t* cr, std::string_view text, const std::string& description, CGRect rect,
-                      int alignment, Truncation truncation, Colour colour)
+void TextEngine::draw(cairo_t* cr, std::string_view text, const std::string& description, CGRect rect, int alignment,
+                      Truncation truncation, Colour colour)
 {
     std::lock_guard lock(mutex_);
     if (truncation == Truncation::Tail && !(rect.size.width > 0))

@@ -29,7 +29,10 @@ Presentation& presentation()
     return state;
 }
 
-std::shared_ptr<UIFont> messageFont() { return UIFont::systemFontOfSize(16); }
+std::shared_ptr<UIFont> messageFont()
+{
+    return UIFont::systemFontOfSize(16);
+}
 
 }  // namespace
 

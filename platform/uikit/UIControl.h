@@ -36,25 +36,27 @@ public:
     {
         static_assert(std::is_base_of_v<UIControl, Sender>, "the sender of an action is a control");
         std::shared_ptr<Target> strong = target.lock();
-        addAction(strong.get(), std::weak_ptr<void>(std::static_pointer_cast<void>(strong)),
-                  [target, action](UIControl& sender) {
-                      std::shared_ptr<Target> receiver = target.lock();
-                      auto* typed = dynamic_cast<Sender*>(&sender);
-                      if (receiver && typed)
-                          ((*receiver).*action)(*typed);
-                  },
-                  events);
+        addAction(
+            strong.get(), std::weak_ptr<void>(std::static_pointer_cast<void>(strong)),
+            [target, action](UIControl& sender) {
+                std::shared_ptr<Target> receiver = target.lock();
+                auto* typed = dynamic_cast<Sender*>(&sender);
+                if (receiver && typed)
+                    ((*receiver).*action)(*typed);
+            },
+            events);
     }
     template <typename Target>
     void addTarget(std::type_identity_t<std::weak_ptr<Target>> target, void (Target::*action)(), UIControlEvents events)
     {
         std::shared_ptr<Target> strong = target.lock();
-        addAction(strong.get(), std::weak_ptr<void>(std::static_pointer_cast<void>(strong)),
-                  [target, action](UIControl&) {
-                      if (std::shared_ptr<Target> receiver = target.lock())
-                          ((*receiver).*action)();
-                  },
-                  events);
+        addAction(
+            strong.get(), std::weak_ptr<void>(std::static_pointer_cast<void>(strong)),
+            [target, action](UIControl&) {
+                if (std::shared_ptr<Target> receiver = target.lock())
+                    ((*receiver).*action)();
+            },
+            events);
     }
     // A callable, called while `target` lives.
     void addTarget(std::weak_ptr<void> target, std::function<void(UIControl&)> action, UIControlEvents events);

@@ -69,13 +69,8 @@ std::shared_ptr<UIFont> systemFont(const char* name, const char* fallbackFamily,
 
 UIFont::UIFont(std::string name, CGFloat size, std::string family, std::string style, std::string description,
                CGFloat ascender, CGFloat descender)
-    : name_(std::move(name)),
-      size_(size),
-      family_(std::move(family)),
-      style_(std::move(style)),
-      description_(std::move(description)),
-      ascender_(ascender),
-      descender_(descender)
+    : name_(std::move(name)), size_(size), family_(std::move(family)), style_(std::move(style)),
+      description_(std::move(description)), ascender_(ascender), descender_(descender)
 {
 }
 

@@ -26,7 +26,7 @@ public:
 
     const std::string& fontName() const { return name_; }  // the name asked for
     CGFloat pointSize() const { return size_; }
-    CGFloat ascender() const { return ascender_; }    // above the baseline, positive
+    CGFloat ascender() const { return ascender_; }  // above the baseline, positive
     CGFloat descender() const { return descender_; }  // below the baseline, negative or zero
     CGFloat lineHeight() const { return ascender_ - descender_; }
 

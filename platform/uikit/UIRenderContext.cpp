@@ -296,8 +296,8 @@ UIRenderContext::Pixel UIRenderContext::pixelAtPoint(CGPoint point) const
     if (px < 0 || py < 0 || px >= impl_->pixelWidth || py >= impl_->pixelHeight)
         return {0, 0, 0, 0};
     cairo_surface_flush(impl_->surface);
-    const unsigned char* row =
-        cairo_image_surface_get_data(impl_->surface) + static_cast<int>(py) * cairo_image_surface_get_stride(impl_->surface);
+    const unsigned char* row = cairo_image_surface_get_data(impl_->surface) +
+                               static_cast<int>(py) * cairo_image_surface_get_stride(impl_->surface);
     std::uint32_t value = 0;
     std::memcpy(&value, row + static_cast<int>(px) * 4, 4);
     std::uint8_t alpha = value >> 24;

@@ -109,9 +109,9 @@ void UIScrollView::stepScrollAnimation()
 {
     const ScrollAnimation& animation = *scrollAnimation_;
     double progress = animation.timing.progressAt(NSDate::date());
-    CGPoint offset = CGPointMake(
-        static_cast<CGFloat>(animation.from.x + (animation.to.x - animation.from.x) * progress),
-        static_cast<CGFloat>(animation.from.y + (animation.to.y - animation.from.y) * progress));
+    CGPoint offset =
+        CGPointMake(static_cast<CGFloat>(animation.from.x + (animation.to.x - animation.from.x) * progress),
+                    static_cast<CGFloat>(animation.from.y + (animation.to.y - animation.from.y) * progress));
     bool finished = progress >= 1;
     if (finished) {
         offset = animation.to;

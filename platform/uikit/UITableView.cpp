@@ -164,15 +164,18 @@ UITableView::Section UITableView::loadSection(UITableViewDataSource& source, UIT
         }
         std::shared_ptr<UIView>& view = header ? extras.headerView : extras.footerView;
         if (listener)
-            view = header ? listener->viewForHeaderInSection(*this, index) : listener->viewForFooterInSection(*this, index);
+            view = header ? listener->viewForHeaderInSection(*this, index)
+                          : listener->viewForFooterInSection(*this, index);
         if (view)
             return view->frame().size.height > 0 ? view->frame().size.height : standard;
         return style_ == UITableViewStyleGrouped ? standard : 0;
     };
 
-    std::optional<CGFloat> header = listener ? givenHeight(listener->heightForHeaderInSection(*this, index)) : std::nullopt;
+    std::optional<CGFloat> header =
+        listener ? givenHeight(listener->heightForHeaderInSection(*this, index)) : std::nullopt;
     section.headerHeight = header ? *header : automaticHeight(true);
-    std::optional<CGFloat> footer = listener ? givenHeight(listener->heightForFooterInSection(*this, index)) : std::nullopt;
+    std::optional<CGFloat> footer =
+        listener ? givenHeight(listener->heightForFooterInSection(*this, index)) : std::nullopt;
     section.footerHeight = footer ? *footer : automaticHeight(false);
     if (header && !extras.headerTitle)
         extras.headerTitle = source.titleForHeaderInSection(*this, index);
@@ -460,12 +463,14 @@ std::shared_ptr<UIView> UITableView::makeSupplementaryView(int section, bool hea
     std::shared_ptr<UIView> view = header ? std::move(extras.headerView) : std::move(extras.footerView);
     if (!view) {
         if (auto listener = delegate())
-            view = header ? listener->viewForHeaderInSection(*this, section) : listener->viewForFooterInSection(*this, section);
+            view = header ? listener->viewForHeaderInSection(*this, section)
+                          : listener->viewForFooterInSection(*this, section);
     }
     const std::optional<std::string>& title = header ? extras.headerTitle : extras.footerTitle;
     if (!view && title && !title->empty()) {
         view = std::make_shared<UITableViewHeaderFooterView>(
-            style_, header ? UITableViewHeaderFooterView::Kind::Header : UITableViewHeaderFooterView::Kind::Footer, *title);
+            style_, header ? UITableViewHeaderFooterView::Kind::Header : UITableViewHeaderFooterView::Kind::Footer,
+            *title);
     }
     return view;
 }
@@ -574,18 +579,13 @@ void UITableView::scrollToRowAtIndexPath(NSIndexPath indexPath, UITableViewScrol
     CGFloat height = bounds().size.height;
     CGFloat current = contentOffset().y;
     // A plain table's floating header covers the top of the rows.
-    CGFloat covered = style_ == UITableViewStylePlain ? sections_[static_cast<std::size_t>(indexPath.section())].headerHeight : 0;
+    CGFloat covered =
+        style_ == UITableViewStylePlain ? sections_[static_cast<std::size_t>(indexPath.section())].headerHeight : 0;
     CGFloat y = current;
     switch (position) {
-    case UITableViewScrollPositionTop:
-        y = CGRectGetMinY(row) - covered;
-        break;
-    case UITableViewScrollPositionMiddle:
-        y = CGRectGetMinY(row) + row.size.height / 2 - height / 2;
-        break;
-    case UITableViewScrollPositionBottom:
-        y = CGRectGetMaxY(row) - height;
-        break;
+    case UITableViewScrollPositionTop: y = CGRectGetMinY(row) - covered; break;
+    case UITableViewScrollPositionMiddle: y = CGRectGetMinY(row) + row.size.height / 2 - height / 2; break;
+    case UITableViewScrollPositionBottom: y = CGRectGetMaxY(row) - height; break;
     case UITableViewScrollPositionNone:
         if (CGRectGetMinY(row) - covered < current)
             y = CGRectGetMinY(row) - covered;
@@ -645,7 +645,11 @@ void UITableView::selectRowByTouch(NSIndexPath indexPath)
 
 void UITableView::remapSections(const std::vector<int>& newIndexOfOld)
 {
-    auto newIndex = [&](int old) { return old >= 0 && static_cast<std::size_t>(old) < newIndexOfOld.size() ? newIndexOfOld[static_cast<std::size_t>(old)] : -1; };
+    auto newIndex = [&](int old) {
+        return old >= 0 && static_cast<std::size_t>(old) < newIndexOfOld.size()
+                   ? newIndexOfOld[static_cast<std::size_t>(old)]
+                   : -1;
+    };
 
     std::map<NSIndexPath, std::shared_ptr<UITableViewCell>> cells;
     for (auto& [indexPath, cell] : visibleCells_) {
@@ -687,7 +691,8 @@ void UITableView::insertSections(const std::vector<int>& inserted, UITableViewRo
     std::size_t oldCount = sections_.size();
     loadSections();
     std::size_t newCount = sections_.size();
-    bool consistent = newCount == oldCount + added.size() && (added.empty() || (*added.begin() >= 0 && static_cast<std::size_t>(*added.rbegin()) < newCount));
+    bool consistent = newCount == oldCount + added.size() &&
+                      (added.empty() || (*added.begin() >= 0 && static_cast<std::size_t>(*added.rbegin()) < newCount));
     std::vector<int> newIndexOfOld;
     if (consistent) {
         for (int index = 0; static_cast<std::size_t>(index) < newCount; ++index) {
@@ -700,7 +705,8 @@ void UITableView::insertSections(const std::vector<int>& inserted, UITableViewRo
         }
     }
     if (!consistent) {
-        NSLog("UITableView: inserting %d sections into %d does not give the %d sections the data source counts; reloading",
+        NSLog("UITableView: inserting %d sections into %d does not give the %d sections the data source counts; "
+              "reloading",
               static_cast<int>(added.size()), static_cast<int>(oldCount), static_cast<int>(newCount));
         reloadData();
         return;
@@ -739,8 +745,9 @@ void UITableView::deleteSections(const std::vector<int>& deleted, UITableViewRow
         }
     }
     if (!consistent) {
-        NSLog("UITableView: deleting %d sections from %d does not give the %d sections the data source counts; reloading",
-              static_cast<int>(removed.size()), static_cast<int>(oldCount), static_cast<int>(newCount));
+        NSLog(
+            "UITableView: deleting %d sections from %d does not give the %d sections the data source counts; reloading",
+            static_cast<int>(removed.size()), static_cast<int>(oldCount), static_cast<int>(newCount));
         reloadData();
         return;
     }
@@ -758,8 +765,7 @@ void UITableView::drawRect(UIRenderContext& context, CGRect rect)
     static const std::shared_ptr<UIColor> fill = UIColor::whiteColor();
     static const std::shared_ptr<UIColor> outline = UIColor::colorWithRed(0.67f, 0.67f, 0.67f, 1);
     CGFloat width = bounds().size.width;
-    for (std::size_t index = 0; index < sections_.size(); ++index) {
-        const Section& s = sections_[index];
+    for (auto& s : sections_) {
         if (s.rows == 0 || s.rowOffsets.back() <= 0)
             continue;
         CGRect area = CGRectMake(groupedInset, sectionsTop() + s.top + s.headerHeight,

@@ -102,7 +102,7 @@ private:
         CGFloat headerHeight = 0;
         CGFloat footerHeight = 0;
         std::vector<CGFloat> rowOffsets;  // rows + 1 running sums of the row heights
-        CGFloat top = 0;                  // from the top of the first section
+        CGFloat top = 0;  // from the top of the first section
         CGFloat height() const { return headerHeight + rowOffsets.back() + footerHeight; }
     };
     struct SectionExtras {

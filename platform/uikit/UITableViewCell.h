@@ -15,7 +15,8 @@ class UILabel;
 // back for reuse (dequeueReusableCellWithIdentifier), subviews and settings intact.
 class UITableViewCell : public UIView {
 public:
-    explicit UITableViewCell(UITableViewCellStyle style = UITableViewCellStyleDefault, std::string reuseIdentifier = {});
+    explicit UITableViewCell(UITableViewCellStyle style = UITableViewCellStyleDefault,
+                             std::string reuseIdentifier = {});
 
     std::string_view className() const override { return "UITableViewCell"; }
 

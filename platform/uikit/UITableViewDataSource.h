@@ -21,6 +21,12 @@ public:
     virtual std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& tableView, NSIndexPath indexPath) = 0;
 
     virtual int numberOfSectionsInTableView(UITableView& tableView) { return 1; }
-    virtual std::optional<std::string> titleForHeaderInSection(UITableView& tableView, int section) { return std::nullopt; }
-    virtual std::optional<std::string> titleForFooterInSection(UITableView& tableView, int section) { return std::nullopt; }
+    virtual std::optional<std::string> titleForHeaderInSection(UITableView& tableView, int section)
+    {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> titleForFooterInSection(UITableView& tableView, int section)
+    {
+        return std::nullopt;
+    }
 };

@@ -25,8 +25,14 @@ public:
     // UITableViewAutomaticDimension: the table's sectionHeaderHeight (or
     // sectionFooterHeight) where the section has a title or a view; in the
     // plain style nothing where it has neither.
-    virtual CGFloat heightForHeaderInSection(UITableView& tableView, int section) { return UITableViewAutomaticDimension; }
-    virtual CGFloat heightForFooterInSection(UITableView& tableView, int section) { return UITableViewAutomaticDimension; }
+    virtual CGFloat heightForHeaderInSection(UITableView& tableView, int section)
+    {
+        return UITableViewAutomaticDimension;
+    }
+    virtual CGFloat heightForFooterInSection(UITableView& tableView, int section)
+    {
+        return UITableViewAutomaticDimension;
+    }
     // Asked when the section's header comes on screen; none: the title, if any.
     virtual std::shared_ptr<UIView> viewForHeaderInSection(UITableView& tableView, int section) { return nullptr; }
     virtual std::shared_ptr<UIView> viewForFooterInSection(UITableView& tableView, int section) { return nullptr; }

@@ -10,8 +10,7 @@
 
 namespace {
 
-template <typename Kind>
-std::shared_ptr<Kind> nearest(UIView* view)
+template <typename Kind> std::shared_ptr<Kind> nearest(UIView* view)
 {
     for (UIView* current = view; current; current = current->superview()) {
         if (auto* match = dynamic_cast<Kind*>(current))
@@ -47,9 +46,8 @@ void UITouchDriver::touchBegan(CGPoint point)
         if (!touch.control) {
             touch.cell = nearest<UITableViewCell>(touch.hit.get());
             if (touch.cell)
-                touch.table = std::dynamic_pointer_cast<UITableView>(touch.cell->superview()
-                                                                         ? touch.cell->superview()->weak_from_this().lock()
-                                                                         : nullptr);
+                touch.table = std::dynamic_pointer_cast<UITableView>(
+                    touch.cell->superview() ? touch.cell->superview()->weak_from_this().lock() : nullptr);
             if (!touch.table)
                 touch.cell.reset();
         }
@@ -89,8 +87,8 @@ void UITouchDriver::touchMoved(CGPoint point)
     }
     if (touch.dragging && touch.scrollView && touch.scrollView->isDragging()) {
         CGPoint before = touch.scrollView->contentOffset();
-        touch.scrollView->dragToOffset(
-            CGPointMake(touch.startOffset.x - (point.x - touch.start.x), touch.startOffset.y - (point.y - touch.start.y)));
+        touch.scrollView->dragToOffset(CGPointMake(touch.startOffset.x - (point.x - touch.start.x),
+                                                   touch.startOffset.y - (point.y - touch.start.y)));
         if (touch.scrollView->contentOffset() != before)
             touch.scrolled = true;
     }

@@ -137,7 +137,8 @@ void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, std::size
         NSLog("UIView: refusing to add a view to itself or to one of its descendants");
         return;
     }
-    std::shared_ptr<UIView> keep = view;
+    // `view` may be the old superview's own entry, which detaching releases.
+    std::shared_ptr<UIView> keep = view;  // NOLINT(performance-unnecessary-copy-initialization)
     bool moving = view->superview_ != this;
     if (moving)
         view->willMoveToSuperview(this);
@@ -238,7 +239,7 @@ std::shared_ptr<UIView> UIView::hitTest(CGPoint point)
     // As the platform: hidden, nearly transparent or non-interactive views take no touches.
     if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01f || !pointInside(point))
         return nullptr;
-    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {  // NOLINT(modernize-loop-convert): front first
         const auto& subview = *it;
         CGPoint local = CGPointMake(point.x - subview->frame_.origin.x + subview->boundsOrigin_.x,
                                     point.y - subview->frame_.origin.y + subview->boundsOrigin_.y);
@@ -253,9 +254,18 @@ void UIView::beginAnimations(std::optional<std::string> animationID, void* conte
     UIViewAnimator::shared().begin(std::move(animationID), context);
 }
 
-void UIView::setAnimationDuration(double seconds) { UIViewAnimator::shared().setDuration(seconds); }
-void UIView::setAnimationDelay(double seconds) { UIViewAnimator::shared().setDelay(seconds); }
-void UIView::setAnimationCurve(UIViewAnimationCurve curve) { UIViewAnimator::shared().setCurve(curve); }
+void UIView::setAnimationDuration(double seconds)
+{
+    UIViewAnimator::shared().setDuration(seconds);
+}
+void UIView::setAnimationDelay(double seconds)
+{
+    UIViewAnimator::shared().setDelay(seconds);
+}
+void UIView::setAnimationCurve(UIViewAnimationCurve curve)
+{
+    UIViewAnimator::shared().setCurve(curve);
+}
 void UIView::setAnimationBeginsFromCurrentState(bool fromCurrentState)
 {
     UIViewAnimator::shared().setBeginsFromCurrentState(fromCurrentState);
@@ -264,8 +274,14 @@ void UIView::setAnimationDidStopHandler(AnimationDidStopHandler handler)
 {
     UIViewAnimator::shared().setDidStopHandler(std::move(handler));
 }
-void UIView::commitAnimations() { UIViewAnimator::shared().commit(); }
-bool UIView::animationsRunning() { return UIViewAnimator::shared().running(); }
+void UIView::commitAnimations()
+{
+    UIViewAnimator::shared().commit();
+}
+bool UIView::animationsRunning()
+{
+    return UIViewAnimator::shared().running();
+}
 
 void UIView::animateWithDuration(double seconds, const std::function<void()>& animations,
                                  std::function<void(bool finished)> completion)
@@ -273,7 +289,8 @@ void UIView::animateWithDuration(double seconds, const std::function<void()>& an
     beginAnimations(std::nullopt, nullptr);
     setAnimationDuration(seconds);
     if (completion) {
-        setAnimationDidStopHandler([completion = std::move(completion)](const std::optional<std::string>&, bool finished,
+        setAnimationDidStopHandler([completion = std::move(completion)](const std::optional<std::string>&,
+                                                                        bool finished,
                                                                         void*) { completion(finished); });
     }
     if (animations)

@@ -109,7 +109,8 @@ public:
     // Off (the default): a new animation starts from the value the running one was heading for.
     static void setAnimationBeginsFromCurrentState(bool fromCurrentState);
     // Called once the block's animations end (finished false when one was replaced).
-    using AnimationDidStopHandler = std::function<void(const std::optional<std::string>& animationID, bool finished, void* context)>;
+    using AnimationDidStopHandler =
+        std::function<void(const std::optional<std::string>& animationID, bool finished, void* context)>;
     static void setAnimationDidStopHandler(AnimationDidStopHandler handler);
     static void commitAnimations();
     static void animateWithDuration(double seconds, const std::function<void()>& animations,

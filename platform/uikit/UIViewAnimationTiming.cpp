@@ -55,14 +55,10 @@ double UIViewAnimationCurveValue(UIViewAnimationCurve curve, double t)
     if (t == 0 || t == 1)
         return t;
     switch (curve) {
-    case UIViewAnimationCurveEaseInOut:
-        return timingFunction(0.42, 0, 0.58, 1, t);
-    case UIViewAnimationCurveEaseIn:
-        return timingFunction(0.42, 0, 1, 1, t);
-    case UIViewAnimationCurveEaseOut:
-        return timingFunction(0, 0, 0.58, 1, t);
-    case UIViewAnimationCurveLinear:
-        break;
+    case UIViewAnimationCurveEaseInOut: return timingFunction(0.42, 0, 0.58, 1, t);
+    case UIViewAnimationCurveEaseIn: return timingFunction(0.42, 0, 1, 1, t);
+    case UIViewAnimationCurveEaseOut: return timingFunction(0, 0, 0.58, 1, t);
+    case UIViewAnimationCurveLinear: break;
     }
     return t;
 }

@@ -30,8 +30,7 @@ struct UIViewAnimationTiming {
 // cubic timing functions (ease in and out: control points 0.42 and 0.58).
 double UIViewAnimationCurveValue(UIViewAnimationCurve curve, double t);
 
-template <typename Value>
-struct UIViewPropertyAnimation {
+template <typename Value> struct UIViewPropertyAnimation {
     Value from;
     UIViewAnimationTiming timing;
 };

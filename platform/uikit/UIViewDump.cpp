@@ -1,8 +1,8 @@
 #include <uikit/UIViewDump.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include <foundation/AtomicFileWriter.h>
@@ -65,8 +65,7 @@ public:
 
 private:
     // The shortest text that reads back as the same value of its type.
-    template <typename Real>
-    void real(Real value)
+    template <typename Real> void real(Real value)
     {
         separate();
         if (!std::isfinite(value)) {
@@ -77,8 +76,7 @@ private:
         auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         out_.append(buffer, result.ptr);
     }
-    template <typename Number>
-    void inlineNumbers(std::initializer_list<Number> values)
+    template <typename Number> void inlineNumbers(std::initializer_list<Number> values)
     {
         beginArray();
         inlineArray_ = true;
@@ -266,8 +264,8 @@ std::string UIViewDump::JSONForView(UIView& root)
 
 bool UIViewDump::writeJSON(UIView& root, const std::string& path)
 {
-    AtomicFileWriter::Result written = AtomicFileWriter::write(path, JSONForView(root),
-                                                               AtomicFileWriter::ExistingPermissions::Replace);
+    AtomicFileWriter::Result written =
+        AtomicFileWriter::write(path, JSONForView(root), AtomicFileWriter::ExistingPermissions::Replace);
     if (!written) {
         NSLog("UIViewDump: could not write %s: %s", path, written.reason);
         return false;

@@ -104,8 +104,7 @@ int wholeSeconds(double interval)
 }  // namespace
 
 CalendarDB::CalendarDB(std::shared_ptr<CalendarSettings> settings, std::shared_ptr<EKEventStore> eventStore)
-    : _eventStore(std::move(eventStore))
-    , _settings(std::move(settings))
+    : _eventStore(std::move(eventStore)), _settings(std::move(settings))
 {
     getTimeZones();
 }

@@ -56,8 +56,8 @@ bool boolFor(const NSDictionary& dictionary, std::string_view key, bool defaultV
 }  // namespace
 
 CalendarSettings::CalendarSettings()
-    : _settings(PreferencesFile().read().value_or(NSDictionary{}))
-    , _mobilecalSettings(PropertyListFile::dictionaryWithContentsOfFile(kMobilecalPath).value_or(NSDictionary{}))
+    : _settings(PreferencesFile().read().value_or(NSDictionary{})),
+      _mobilecalSettings(PropertyListFile::dictionaryWithContentsOfFile(kMobilecalPath).value_or(NSDictionary{}))
 {
 }
 
@@ -68,8 +68,8 @@ int CalendarSettings::maxEntriesDisplayed() const
         return 10;
     // The device's integers are 32 bits wide: a larger count saturates.
     std::int64_t count = value->integerValue();
-    return static_cast<int>(std::clamp<std::int64_t>(count, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(count, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 double CalendarSettings::maxTimeInterval() const

@@ -12,12 +12,12 @@ namespace dayvane {
 
 namespace {
 
-const ObjcClassRegistrar controllerRegistrar(DayvaneController::className, "SBAwayViewPluginController",
-                                             [](ObjcClass& cls) {
-    cls.metaclass()->addMethod<SBAwayViewPluginController::RootViewControllerMethod>(
-        SBAwayViewPluginController::rootViewControllerSelector,
-        [](Class) { return DayvaneController::rootViewController(); });
-});
+const ObjcClassRegistrar
+    controllerRegistrar(DayvaneController::className, "SBAwayViewPluginController", [](ObjcClass& cls) {
+        cls.metaclass()->addMethod<SBAwayViewPluginController::RootViewControllerMethod>(
+            SBAwayViewPluginController::rootViewControllerSelector,
+            [](Class) { return DayvaneController::rootViewController(); });
+    });
 
 }  // namespace
 

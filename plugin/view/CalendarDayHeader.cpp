@@ -31,8 +31,9 @@ std::shared_ptr<UIView> makeLine(int tag, std::shared_ptr<UIColor> color)
 
 }  // namespace
 
-std::shared_ptr<UIView> CalendarDayHeader::build(const Appearance& appearance, const std::shared_ptr<UIColor>& textColor,
-                                                 std::string weekday, std::string date)
+std::shared_ptr<UIView> CalendarDayHeader::build(const Appearance& appearance,
+                                                 const std::shared_ptr<UIColor>& textColor, std::string weekday,
+                                                 std::string date)
 {
     auto header = std::make_shared<UIView>(CGRectZero);
     header->setBackgroundColor(appearance.backgroundColor);

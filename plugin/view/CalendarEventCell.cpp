@@ -20,8 +20,7 @@ std::shared_ptr<UILabel> makeLabel(int tag, std::shared_ptr<UIFont> font, UIText
     return label;
 }
 
-template <typename View>
-std::shared_ptr<View> partWithTag(UIView& contentView, int tag)
+template <typename View> std::shared_ptr<View> partWithTag(UIView& contentView, int tag)
 {
     return std::dynamic_pointer_cast<View>(contentView.viewWithTag(tag));
 }
@@ -86,8 +85,8 @@ void CalendarEventCell::showDot(const std::shared_ptr<UIImage>& image)
 {
     CGRect row = cell->frame();
     CGSize size = image->size();
-    dotView->setFrame(CGRectMake(row.origin.x + 2, row.origin.y + (row.size.height - size.height) / 2, size.width,
-                                 size.height));
+    dotView->setFrame(
+        CGRectMake(row.origin.x + 2, row.origin.y + (row.size.height - size.height) / 2, size.width, size.height));
     dotView->setImage(image);
     dotView->setHidden(false);
 }

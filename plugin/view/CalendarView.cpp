@@ -35,7 +35,7 @@ CGFloat paddedLineHeight(const std::shared_ptr<UIFont>& font)
 
 // A font the device lacks would leave rows 2 points high while the labels
 // draw in the system font: measure and draw in the system font instead.
-std::shared_ptr<UIFont> fontOrSystemFont(std::shared_ptr<UIFont> font, float size)
+std::shared_ptr<UIFont> fontOrSystemFont(const std::shared_ptr<UIFont>& font, float size)
 {
     return font ? font : UIFont::systemFontOfSize(size);
 }
@@ -83,8 +83,8 @@ std::shared_ptr<CalendarView> CalendarView::initWithFrame(CGRect frame, std::sha
     _timeCurrentColor = _settings->timeCurrentColor();
     _separatorColor = _settings->separatorColor();
 
-    _tableView = std::make_shared<UITableView>(CGRectMake(0, 0, frame.size.width, frame.size.height),
-                                               UITableViewStylePlain);
+    _tableView =
+        std::make_shared<UITableView>(CGRectMake(0, 0, frame.size.width, frame.size.height), UITableViewStylePlain);
     _tableView->setOpaque(false);
     _tableView->setBackgroundColor(UIColor::clearColor());
     _tableView->setSeparatorStyle(UITableViewCellSeparatorStyleNone);

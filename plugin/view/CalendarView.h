@@ -94,7 +94,8 @@ public:
     std::size_t tintedDotCount() const { return _dotImages.size(); }
 
 private:
-    using DotImageMap = std::unordered_map<std::shared_ptr<UIColor>, std::shared_ptr<UIImage>, UIColorHash, UIColorEqual>;
+    using DotImageMap =
+        std::unordered_map<std::shared_ptr<UIColor>, std::shared_ptr<UIImage>, UIColorHash, UIColorEqual>;
 
     void refreshTimerFired(NSTimer& timer);
 

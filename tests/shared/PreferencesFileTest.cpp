@@ -46,15 +46,15 @@ protected:
     }
 
     TemporaryDirectory root;
-    DeviceRootGuard rootGuard {root.path()};
+    DeviceRootGuard rootGuard{root.path()};
 };
 
 TEST_F(PreferencesFileTest, ChangesOnlyTheGivenKeys)
 {
-    store({{"showDots", true}, {"welcomeShown", "3.0.2"}, {"someoneElses", NSArray {1, 2}}});
+    store({{"showDots", true}, {"welcomeShown", "3.0.2"}, {"someoneElses", NSArray{1, 2}}});
     ASSERT_TRUE(PreferencesFile().updateKeys({{"showDots", false}, {"welcomeShown", PlistValue()}, {"new", 5}},
                                              WhenMissing::WriteNothing));
-    EXPECT_EQ(onDisk(), (NSDictionary {{"showDots", false}, {"someoneElses", NSArray {1, 2}}, {"new", 5}}));
+    EXPECT_EQ(onDisk(), (NSDictionary{{"showDots", false}, {"someoneElses", NSArray{1, 2}}, {"new", 5}}));
     EXPECT_TRUE(readWholeFile(realFile()).starts_with("<?xml"));
     EXPECT_TRUE(strayFiles().empty());
 }
@@ -65,7 +65,7 @@ TEST_F(PreferencesFileTest, AMissingFileIsMadeOnlyWhenAsked)
     EXPECT_FALSE(PreferencesFile().updateKeys({{"showDots", true}}, WhenMissing::WriteNothing));
     EXPECT_FALSE(std::filesystem::exists(realFile()));
     ASSERT_TRUE(PreferencesFile().updateKeys({{"showDots", true}}, WhenMissing::Create));
-    EXPECT_EQ(onDisk(), (NSDictionary {{"showDots", true}}));
+    EXPECT_EQ(onDisk(), (NSDictionary{{"showDots", true}}));
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -82,7 +82,7 @@ TEST_F(PreferencesFileTest, NeverReplacesAFileItCannotRead)
     const std::string damaged = "<?xml version=\"1.0\"?><plist><dict><key>showDots</key><true/>";
     root.write("User/Library/Preferences/com.brindlework.Dayvane.plist", damaged);
     LogCapture log;
-    EXPECT_FALSE(PreferencesFile().updateKeys({{"visibleCalendars", NSArray {}}}, WhenMissing::Create));
+    EXPECT_FALSE(PreferencesFile().updateKeys({{"visibleCalendars", NSArray{}}}, WhenMissing::Create));
     EXPECT_EQ(readWholeFile(realFile()), damaged);
     EXPECT_TRUE(log.contains("Couldn't write"));
 }
@@ -96,12 +96,13 @@ TEST_F(PreferencesFileTest, ContentThePropertyListCannotHoldKeepsTheOldFile)
         PlistValue value;
     } cases[] = {
         {"text with a NUL", PlistValue(std::string("a\0b", 3))},
-        {"none in a list", PlistValue(NSArray {PlistValue()})},
+        {"none in a list", PlistValue(NSArray{PlistValue()})},
         {"date out of range", PlistValue(NSDate::distantFuture())},
     };
     for (const auto& c : cases) {
         LogCapture log;
-        EXPECT_FALSE(PreferencesFile().updateKeys({{"visibleCalendars", c.value}}, WhenMissing::WriteNothing)) << c.name;
+        EXPECT_FALSE(PreferencesFile().updateKeys({{"visibleCalendars", c.value}}, WhenMissing::WriteNothing))
+            << c.name;
         ASSERT_EQ(log.lines().size(), 1u) << c.name;
         EXPECT_NE(log.lines()[0].find("the new content cannot be written as a property list"), std::string::npos)
             << log.lines()[0];
@@ -157,7 +158,7 @@ TEST_F(PreferencesFileTest, TwoWritersNeverLoseEachOthersKey)
     }
     EXPECT_EQ(unreadable, 0) << "of " << reads << " reads";
     EXPECT_EQ(wentBack, 0);
-    EXPECT_EQ(onDisk(), (NSDictionary {{"untouched", "kept"}, {"plugin", kWrites}, {"settings", kWrites}}));
+    EXPECT_EQ(onDisk(), (NSDictionary{{"untouched", "kept"}, {"plugin", kWrites}, {"settings", kWrites}}));
     EXPECT_TRUE(strayFiles().empty());
 }
 
@@ -169,7 +170,7 @@ TEST_F(PreferencesFileTest, AWriteCutShortKeepsTheOldFile)
     pid_t pid = fork();
     if (pid == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {64, 64};
+        rlimit limit{64, 64};
         setrlimit(RLIMIT_FSIZE, &limit);
         LogCapture log;
         bool written = PreferencesFile().updateKeys({{"big", std::string(4096, 'x')}}, WhenMissing::WriteNothing);
@@ -196,7 +197,7 @@ TEST_F(PreferencesFileTest, AFolderThatCannotBeWrittenFailsCleanly)
     std::filesystem::permissions(folder(), std::filesystem::perms(0755));
     EXPECT_FALSE(written);
     EXPECT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(PreferencesFile().read(), (NSDictionary {{"showDots", true}}));
+    EXPECT_EQ(PreferencesFile().read(), (NSDictionary{{"showDots", true}}));
     EXPECT_TRUE(strayFiles().empty());
 }
 

@@ -12,8 +12,10 @@ struct HexCase {
     std::optional<unsigned> red, green, blue;  // none: no colour
 };
 
-void PrintTo(const HexCase& c, std::ostream* out) { *out << "\"" << c.text << "\""; }
-
+void PrintTo(const HexCase& c, std::ostream* out)
+{
+    *out << "\"" << c.text << "\"";
+}
 
 class ColorWithHexStringTest : public testing::TestWithParam<HexCase> {};
 
@@ -32,23 +34,26 @@ TEST_P(ColorWithHexStringTest, ReadsOrRefuses)
     EXPECT_FLOAT_EQ(color->alpha(), 1.0f);
 }
 
-std::string caseName(const testing::TestParamInfo<HexCase>& info) { return "case" + std::to_string(info.index); }
+std::string caseName(const testing::TestParamInfo<HexCase>& info)
+{
+    return "case" + std::to_string(info.index);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ColorWithHexStringTest,
-    testing::Values(HexCase{"#FF8000", 255, 128, 0}, HexCase{"ff8000", 255, 128, 0}, HexCase{"0xff8000", 255, 128, 0},
-                    HexCase{" FF8000\n", 255, 128, 0}, HexCase{"\t#ff8000 \r\n", 255, 128, 0},
-                    HexCase{"0X#FF8000", 255, 128, 0},
-                    // the "#" test runs after the "0X" test, never before it
-                    HexCase{"#0XFF8000", std::nullopt, {}, {}}, HexCase{"#FFF", std::nullopt, {}, {}},
-                    HexCase{"FF80001", std::nullopt, {}, {}}, HexCase{"", std::nullopt, {}, {}},
-                    HexCase{"0x#FFF", std::nullopt, {}, {}},
-                    // a pair's scan stops at its first non-digit
-                    HexCase{"12345G", 0x12, 0x34, 5}, HexCase{"1G34F0", 1, 0x34, 0xF0},
-                    HexCase{"000000", 0, 0, 0}, HexCase{"FFFFFF", 255, 255, 255},
-                    // three characters of six bytes are too short, not six digits
-                    HexCase{"\xC3\x84\xC3\x84\xC3\x84", std::nullopt, {}, {}}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Texts, ColorWithHexStringTest,
+                         testing::Values(HexCase{"#FF8000", 255, 128, 0}, HexCase{"ff8000", 255, 128, 0},
+                                         HexCase{"0xff8000", 255, 128, 0}, HexCase{" FF8000\n", 255, 128, 0},
+                                         HexCase{"\t#ff8000 \r\n", 255, 128, 0}, HexCase{"0X#FF8000", 255, 128, 0},
+                                         // the "#" test runs after the "0X" test, never before it
+                                         HexCase{"#0XFF8000", std::nullopt, {}, {}},
+                                         HexCase{"#FFF", std::nullopt, {}, {}},
+                                         HexCase{"FF80001", std::nullopt, {}, {}}, HexCase{"", std::nullopt, {}, {}},
+                                         HexCase{"0x#FFF", std::nullopt, {}, {}},
+                                         // a pair's scan stops at its first non-digit
+                                         HexCase{"12345G", 0x12, 0x34, 5}, HexCase{"1G34F0", 1, 0x34, 0xF0},
+                                         HexCase{"000000", 0, 0, 0}, HexCase{"FFFFFF", 255, 255, 255},
+                                         // three characters of six bytes are too short, not six digits
+                                         HexCase{"\xC3\x84\xC3\x84\xC3\x84", std::nullopt, {}, {}}),
+                         caseName);
 
 TEST(CopyWithZoneTest, GivesAnEqualColourOfItsOwn)
 {

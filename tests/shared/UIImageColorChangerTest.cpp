@@ -23,8 +23,8 @@ std::shared_ptr<UIImage> imageOfPixels(std::size_t width, std::size_t height, co
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     for (const Pixel& p : pixels)
         bytes->insert(bytes->end(), p.begin(), p.end());
-    CGImageRef image = CGImageCreate(width, height, width * 4, kCGImageAlphaPremultipliedFirst,
-                                     CGColorSpaceCreateDeviceRGB(), bytes);
+    CGImageRef image =
+        CGImageCreate(width, height, width * 4, kCGImageAlphaPremultipliedFirst, CGColorSpaceCreateDeviceRGB(), bytes);
     return image ? UIImage::imageWithCGImage(image, scale) : nullptr;
 }
 
@@ -50,8 +50,10 @@ struct TintCase {
     Pixel out;
 };
 
-void PrintTo(const TintCase& c, std::ostream* out) { *out << c.name; }
-
+void PrintTo(const TintCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ColorizeImageWithColorTest : public testing::TestWithParam<TintCase> {};
 

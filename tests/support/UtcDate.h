@@ -10,7 +10,7 @@
 // under test.
 inline NSDate utcDate(const std::string& text)
 {
-    std::tm fields {};
+    std::tm fields{};
     if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &fields))
         throw std::invalid_argument("bad test date: " + text);
     return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(timegm(&fields)));

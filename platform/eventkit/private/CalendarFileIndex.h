@@ -14,15 +14,15 @@ inline constexpr std::int64_t kUnboundedFuture = std::numeric_limits<std::int64_
 
 // What a calendar file says of itself (its top-level properties).
 struct CalendarHeader {
-    std::optional<std::string> name;        // X-WR-CALNAME, unescaped; may be empty
-    std::optional<std::string> color;       // COLOR
+    std::optional<std::string> name;  // X-WR-CALNAME, unescaped; may be empty
+    std::optional<std::string> color;  // COLOR
     std::optional<std::string> appleColor;  // X-APPLE-CALENDAR-COLOR
 };
 
 // One VEVENT found by the scan, before libical has seen it.
 struct EventComponent {
     std::uint32_t begin = 0;  // its BEGIN line
-    std::uint32_t end = 0;    // just past its END line
+    std::uint32_t end = 0;  // just past its END line
     std::uint32_t lineNumber = 0;
     std::string uid;  // empty when it has none
     bool hasRecurrenceId = false;

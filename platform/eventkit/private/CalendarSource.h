@@ -74,7 +74,7 @@ private:
     std::filesystem::path realPath_;
     Kind kind_;
     std::shared_ptr<EKCalendar> calendar_;
-    std::optional<FileSignature> signature_;                       // of the file, for a local calendar
+    std::optional<FileSignature> signature_;  // of the file, for a local calendar
     std::optional<FileSignature> nameSignature_, colorSignature_;  // of a folder's displayname and color
     std::optional<std::string> title_;
     CGColorRef ownColor_;  // none: the palette's, by position

@@ -15,7 +15,8 @@ struct CivilDateTime {
     int minute = 0;
     int second = 0;
 
-    friend auto operator<=>(const CivilDateTime&, const CivilDateTime&) = default;
+    friend auto operator<=>(const CivilDateTime&, const CivilDateTime&) =
+        default;  // NOLINT(modernize-use-nullptr): tidy misreads the defaulted comparison
 };
 
 inline constexpr int kMinimumYear = 1;

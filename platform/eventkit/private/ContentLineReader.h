@@ -10,8 +10,8 @@ namespace eventkit_detail {
 
 // One logical line of iCalendar text, folded over one or more physical lines.
 struct ContentLine {
-    std::size_t begin = 0;       // offset of its first byte
-    std::size_t end = 0;         // offset just past its last line break
+    std::size_t begin = 0;  // offset of its first byte
+    std::size_t end = 0;  // offset just past its last line break
     std::size_t lineNumber = 0;  // 1-based number of its first physical line
     std::size_t physicalLines = 0;
     std::string_view firstPhysical;  // without the line break

@@ -32,7 +32,7 @@ struct EventDuration {
 
 struct RecurrenceDate {
     EventTime start;
-    std::optional<EventTime> end;           // RDATE;VALUE=PERIOD with an end
+    std::optional<EventTime> end;  // RDATE;VALUE=PERIOD with an end
     std::optional<EventDuration> duration;  // RDATE;VALUE=PERIOD with a duration
 };
 

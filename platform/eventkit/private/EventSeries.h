@@ -25,7 +25,7 @@ struct Occurrence {
 // Reads event times in the device's zone where they have none of their own.
 class TimeReader {
 public:
-    explicit TimeReader(std::shared_ptr<const EventTimeZone> deviceZone) : device_(std::move(deviceZone)) { }
+    explicit TimeReader(std::shared_ptr<const EventTimeZone> deviceZone) : device_(std::move(deviceZone)) {}
 
     std::int64_t seconds(const EventTime& time) const;
     std::int64_t secondsOfWallClock(const EventTime& reference, const CivilDateTime& wallClock) const;
@@ -47,7 +47,7 @@ public:
 private:
     std::unordered_map<std::int64_t, std::size_t> byInstant_;  // date-time keys
     std::unordered_map<std::int64_t, std::size_t> byDateKey_;  // date keys, by day number
-    std::unordered_map<std::int64_t, std::size_t> byAnyDay_;   // every key, by day number
+    std::unordered_map<std::int64_t, std::size_t> byAnyDay_;  // every key, by day number
 };
 
 // The occurrences of one VEVENT that is not an override: its DTSTART, its
@@ -93,12 +93,12 @@ private:
     // A rule with COUNT is walked from DTSTART (the count starts there), and
     // what the walk found is kept, so that the next query costs no libical.
     struct Counting {
-        std::vector<CivilDateTime> instances;   // after DTSTART, in order
+        std::vector<CivilDateTime> instances;  // after DTSTART, in order
         std::optional<CivilDateTime> walkedTo;  // instances are complete up to here
-        bool complete = false;                  // the COUNT is reached
-        bool givenUp = false;                   // too many to keep: read as endless
+        bool complete = false;  // the COUNT is reached
+        bool givenUp = false;  // too many to keep: read as endless
     };
-    std::vector<Counting> counting_;           // per rule
+    std::vector<Counting> counting_;  // per rule
     std::optional<std::int64_t> exactLength_;  // from DTEND, for timed events
     bool startIncluded_ = true;
     std::int64_t earliestStart_;

@@ -38,11 +38,11 @@ public:
     };
 
     enum class End {
-        Complete,   // every instance up to `to` was visited
-        Stopped,    // the visitor asked to stop
+        Complete,  // every instance up to `to` was visited
+        Stopped,  // the visitor asked to stop
         Exhausted,  // the query's budget ran out
         Shortened,  // a rule finer than a day reached its step limit before `to`
-        Refused,    // the rule gives no instances at all
+        Refused,  // the rule gives no instances at all
     };
     struct Outcome {
         End end = End::Complete;

@@ -14,8 +14,8 @@
 namespace PropertyListScan {
 
 struct Limits {
-    std::size_t maxDepth;       // nested arrays and dictionaries; the root one is 1
-    std::size_t maxNodes;       // values and keys, every shared object counted each time it is used
+    std::size_t maxDepth;  // nested arrays and dictionaries; the root one is 1
+    std::size_t maxNodes;  // values and keys, every shared object counted each time it is used
     std::size_t maxValueBytes;  // texts and data together, counted the same way
 };
 

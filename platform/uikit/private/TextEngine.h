@@ -31,7 +31,7 @@ public:
     };
 
     struct Metrics {
-        CGFloat ascender;   // positive
+        CGFloat ascender;  // positive
         CGFloat descender;  // negative or zero
     };
 
@@ -68,9 +68,10 @@ public:
     // The substitution table's file, found beside the library.
     std::string substitutionTablePath() const;
 
+    ~TextEngine() = delete;  // lives for the process
+
 private:
     TextEngine();
-    ~TextEngine() = delete;
 
     struct Candidate {
         std::string family;

@@ -99,8 +99,7 @@ HostRun runProgram(const std::filesystem::path& program, const std::vector<std::
         _exit(127);
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     HostRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = readWholeFile(outPath);

@@ -63,7 +63,8 @@ private:
             case 'u': {
                 if (position_ + 4 > text_.size())
                     return std::nullopt;
-                unsigned code = static_cast<unsigned>(std::strtoul(std::string(text_.substr(position_, 4)).c_str(), nullptr, 16));
+                unsigned code =
+                    static_cast<unsigned>(std::strtoul(std::string(text_.substr(position_, 4)).c_str(), nullptr, 16));
                 position_ += 4;
                 // The dump escapes only control characters, so one unit is enough here.
                 if (code < 0x80) {

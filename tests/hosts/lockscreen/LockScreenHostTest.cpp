@@ -156,8 +156,7 @@ TEST_F(LockScreenHostTest, RunOfADayRefreshesAtEachStartAndAfterEachEnd)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"2026-03-11 08:00:00", "2026-03-11 09:00:00"},  // built: the stand-up is next
         {"2026-03-11 09:00:00", "2026-03-11 09:30:01"},  // it runs: a second after it ends
-        {"2026-03-11 09:30:01", "2026-03-11 12:00:00"},
-        {"2026-03-11 12:00:00", "2026-03-11 13:00:01"},
+        {"2026-03-11 09:30:01", "2026-03-11 12:00:00"}, {"2026-03-11 12:00:00", "2026-03-11 13:00:01"},
         {"2026-03-11 13:00:01", "2026-03-12 00:00:00"},  // the all-day holiday
         {"2026-03-12 00:00:00", "2026-03-13 00:00:00"},  // ... which ends with its day
     };
@@ -168,29 +167,28 @@ TEST_F(LockScreenHostTest, TextListsEachDayAndEachRow)
 {
     HostRun run = runLockScreen(plus(device.arguments(kMorning), {"--text"}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "Wed Mar 11, 2026\n"
-              "  9:00 AM   Stand-up \u00b7 Room 1\n"
-              "  12:00 PM  Lunch with Sam\n"
-              "Thu Mar 12, 2026\n"
-              "  all-day   Holiday\n"
-              "Fri Mar 13, 2026\n"
-              "  8:30 AM   Dentist \u00b7 High Street 5\n");
+    EXPECT_EQ(run.out, "Wed Mar 11, 2026\n"
+                       "  9:00 AM   Stand-up \u00b7 Room 1\n"
+                       "  12:00 PM  Lunch with Sam\n"
+                       "Thu Mar 12, 2026\n"
+                       "  all-day   Holiday\n"
+                       "Fri Mar 13, 2026\n"
+                       "  8:30 AM   Dentist \u00b7 High Street 5\n");
 }
 
 TEST_F(LockScreenHostTest, TextFollowsTheLocaleAndTheZone)
 {
-    std::vector<std::string> arguments = {"--root", device.root().string(), "--timezone", "Europe/Berlin",
-                                          "--locale", "de_DE", "--at", "2026-03-11T22:30", "--text"};
+    std::vector<std::string> arguments = {
+        "--root", device.root().string(), "--timezone", "Europe/Berlin", "--locale", "de_DE",
+        "--at",   "2026-03-11T22:30",     "--text"};
     HostRun run = runLockScreen(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     // 22:30 in Berlin: the day's events are over; the holiday's day begins
     // at midnight Berlin time.
-    EXPECT_EQ(run.out,
-              "Do. 12.03.2026\n"
-              "  ganzt\u00e4gig  Holiday\n"
-              "Fr. 13.03.2026\n"
-              "  09:30      Dentist \u00b7 High Street 5\n");
+    EXPECT_EQ(run.out, "Do. 12.03.2026\n"
+                       "  ganzt\u00e4gig  Holiday\n"
+                       "Fr. 13.03.2026\n"
+                       "  09:30      Dentist \u00b7 High Street 5\n");
 }
 
 TEST_F(LockScreenHostTest, PreferencesShapeTheList)
@@ -198,28 +196,26 @@ TEST_F(LockScreenHostTest, PreferencesShapeTheList)
     device.writePreferences("<key>showLocations</key><false/>\n<key>maxEntriesDisplayed</key><integer>2</integer>\n");
     HostRun run = runLockScreen(plus(device.arguments(kMorning), {"--text"}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "Wed Mar 11, 2026\n"
-              "  9:00 AM   Stand-up\n"
-              "  12:00 PM  Lunch with Sam\n");
+    EXPECT_EQ(run.out, "Wed Mar 11, 2026\n"
+                       "  9:00 AM   Stand-up\n"
+                       "  12:00 PM  Lunch with Sam\n");
 }
 
 TEST_F(LockScreenHostTest, CalendarsFolderReplacesTheDevicesCalendars)
 {
     TemporaryDirectory mine;
-    mine.write("family.ics", LockScreenDevice::calendarText("Family", {{"School play", "20260311T170000Z",
-                                                                         "20260311T180000Z", "Aula"}}));
+    mine.write("family.ics", LockScreenDevice::calendarText(
+                                 "Family", {{"School play", "20260311T170000Z", "20260311T180000Z", "Aula"}}));
     mine.write("club/displayname", "Club");
     mine.write("club/color", "#FF8800");
-    mine.write("club/training.ics", LockScreenDevice::calendarText("ignored", {{"Training", "20260312T180000Z",
-                                                                                 "20260312T193000Z"}}));
+    mine.write("club/training.ics",
+               LockScreenDevice::calendarText("ignored", {{"Training", "20260312T180000Z", "20260312T193000Z"}}));
     HostRun run = runLockScreen(plus(device.arguments(kMorning), {"--calendars", mine.path().string(), "--text"}));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "Wed Mar 11, 2026\n"
-              "  5:00 PM  School play \u00b7 Aula\n"
-              "Thu Mar 12, 2026\n"
-              "  6:00 PM  Training\n");
+    EXPECT_EQ(run.out, "Wed Mar 11, 2026\n"
+                       "  5:00 PM  School play \u00b7 Aula\n"
+                       "Thu Mar 12, 2026\n"
+                       "  6:00 PM  Training\n");
 }
 
 TEST_F(LockScreenHostTest, ClockShowsTheMomentInTheDevicesZone)
@@ -229,8 +225,8 @@ TEST_F(LockScreenHostTest, ClockShowsTheMomentInTheDevicesZone)
         std::string clock;
     };
     for (const Case& test : std::vector<Case>{
-             {"2026-03-11T10:00", "10:00"},        // wall-clock time in New York
-             {"2026-03-11T10:00+01:00", "5:00"},   // 09:00 UTC, daylight time there
+             {"2026-03-11T10:00", "10:00"},  // wall-clock time in New York
+             {"2026-03-11T10:00+01:00", "5:00"},  // 09:00 UTC, daylight time there
              {"2026-03-11T10:00:00Z", "6:00"},
          }) {
         SCOPED_TRACE(test.at);
@@ -250,8 +246,8 @@ TEST_F(LockScreenHostTest, ClockShowsTheMomentInTheDevicesZone)
 TEST_F(LockScreenHostTest, PictureIsTheScreenAtScaleTwoWrittenInTheWorkingFolder)
 {
     TemporaryDirectory work;
-    HostRun run = runLockScreen(plus(device.arguments(kMorning), {"--png", "shot.png", "--screen", "320x568"}), {},
-                                work.path());
+    HostRun run =
+        runLockScreen(plus(device.arguments(kMorning), {"--png", "shot.png", "--screen", "320x568"}), {}, work.path());
     ASSERT_EQ(run.status, 0) << run.err;
     std::string png = readWholeFile(work.path() / "shot.png");
     ASSERT_GT(png.size(), 24u);

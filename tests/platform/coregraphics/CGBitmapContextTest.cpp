@@ -90,9 +90,9 @@ TEST(CGBitmapContext, LeavesRowPaddingAloneInEveryLayout)
         Bytes firstPixel;
     };
     const Case cases[] = {
-        {kARGB, 9, kRed},                                     // rows not a multiple of 4
+        {kARGB, 9, kRed},  // rows not a multiple of 4
         {kARGB | kCGBitmapByteOrder32Big, 12, kRed},
-        {kBGRA, 12, {0, 0, 255, 255}},                        // blue, green, red, alpha
+        {kBGRA, 12, {0, 0, 255, 255}},  // blue, green, red, alpha
         {kBGRA, 10, {0, 0, 255, 255}},
     };
     for (const Case& c : cases) {

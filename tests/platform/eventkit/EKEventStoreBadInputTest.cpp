@@ -24,7 +24,7 @@ struct BadInputCase {
     const char* what;
     std::string file;
     std::vector<std::string> expected;  // listed on 2024-06-01
-    const char* logged;                 // a fragment of the log line, or nullptr for none
+    const char* logged;  // a fragment of the log line, or nullptr for none
 };
 
 std::vector<BadInputCase> badInputCases()
@@ -47,7 +47,7 @@ std::vector<BadInputCase> badInputCases()
          calendar(event("UID:nul\r\nDESCRIPTION:N\0L\r\nSUMMARY:Kept\r\nDTSTART:20240601T080000Z\r\n"s) + kGood),
          {"Kept 2024-06-01 08:00:00..2024-06-01 08:00:00", kGoodLine},
          nullptr},
-        {"text that is no iCalendar", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR garbage", {}, nullptr},
+        {"text that is no iCalendar", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR garbage"s, {}, nullptr},
         {"text that is not UTF-8",
          calendar(event("UID:latin\r\nSUMMARY:Caf\xE9 \x80\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n")),
          {"Caf\xEF\xBF\xBD \xEF\xBF\xBD 2024-06-01 10:00:00..2024-06-01 11:00:00"},
@@ -103,9 +103,9 @@ std::vector<BadInputCase> badInputCases()
              std::string text;
              for (int i = 0; i < 40; ++i)
                  text += event(fmt::format("UID:h{}\r\nDTSTART:20200101T100000Z\r\nRRULE:{}\r\n", i,
-                                           i % 3 == 0       ? "FREQ=MONTHLY;BYSETPOS=5;BYDAY=MO;BYMONTHDAY=1"
-                                               : i % 3 == 1 ? "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30"
-                                                            : "FREQ=YEARLY;BYWEEKNO=20"));
+                                           i % 3 == 0   ? "FREQ=MONTHLY;BYSETPOS=5;BYDAY=MO;BYMONTHDAY=1"
+                                           : i % 3 == 1 ? "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30"
+                                                        : "FREQ=YEARLY;BYWEEKNO=20"));
              return text;
          }() + kGood),
          {kGoodLine},
@@ -157,9 +157,8 @@ TEST(EKEventStoreBadInputTest, PassesOverTheBadComponentAndReadsTheRest)
 TEST(EKEventStoreBadInputTest, RulesThatRepeatEverySecondAreFollowedOnlySoFar)
 {
     StoreFixture device;
-    device.write("Test.ics",
-                 calendar(event("UID:s\r\nSUMMARY:Tick\r\nDTSTART:20000101T000000Z\r\n"
-                                "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n")));
+    device.write("Test.ics", calendar(event("UID:s\r\nSUMMARY:Tick\r\nDTSTART:20000101T000000Z\r\n"
+                                            "DURATION:PT1S\r\nRRULE:FREQ=SECONDLY\r\n")));
     LogCapture log;
     auto store = device.open();
     const auto events = eventsOf(*store, utcDate("2024-06-01 00:00:00"), utcDate("2024-06-08 00:00:00"));

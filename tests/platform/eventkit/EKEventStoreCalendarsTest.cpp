@@ -151,13 +151,12 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
         std::sort(result.begin(), result.end());
         return result;
     };
-    EXPECT_EQ(
-        titles(),
-        (std::vector<std::string>{"Before", "Kept", "Removed", "Team before", "Team gone", "Team kept", "Team kept"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "Kept", "Removed", "Team before", "Team gone", "Team kept",
+                                                  "Team kept"}));
 
     // The untouched file is rewritten behind the store's back with the same
     // size and time: the store has no reason to read it again.
-    struct stat before { };
+    struct stat before {};
     ASSERT_EQ(stat(untouched.c_str(), &before), 0);
     device.write("Untouched.ics", eventNamed("Knew"));
     const timespec times[2] = {before.st_atim, before.st_mtim};
@@ -177,9 +176,8 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
     EXPECT_EQ(calendars[0]->title(), "Added");
     EXPECT_EQ(calendars[1]->title(), "Changed");
     EXPECT_EQ(calendars[3]->title(), "Untouched");
-    EXPECT_EQ(titles(),
-              (std::vector<std::string>{"Added", "After, longer", "Kept", "Team after", "Team kept", "Team kept",
-                                        "Team new"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Added", "After, longer", "Kept", "Team after", "Team kept",
+                                                  "Team kept", "Team new"}));
     store->refreshSourcesIfNecessary();  // nothing changed since
     EXPECT_EQ(titles().size(), 7u);
 }

@@ -49,17 +49,15 @@ std::vector<OccurrenceCase> occurrenceCases()
           "Class 2024-04-15 18:30:00..2024-04-15 19:30:00"}},
         {"an override moved into the period appears once with its own data",
          "UTC",
-         kWeeklyUtc +
-             event("UID:weekly\r\nSUMMARY:Moved\r\nRECURRENCE-ID:20240108T100000Z\r\n"
-                   "DTSTART:20240301T120000Z\r\nDTEND:20240301T130000Z\r\nLOCATION:Room 2\r\n"),
+         kWeeklyUtc + event("UID:weekly\r\nSUMMARY:Moved\r\nRECURRENCE-ID:20240108T100000Z\r\n"
+                            "DTSTART:20240301T120000Z\r\nDTEND:20240301T130000Z\r\nLOCATION:Room 2\r\n"),
          "2024-03-01 00:00:00",
          "2024-03-02 00:00:00",
          {"Moved 2024-03-01 12:00:00..2024-03-01 13:00:00 @Room 2"}},
         {"an override moved out of the period takes its occurrence along",
          "UTC",
-         kWeeklyUtc +
-             event("UID:weekly\r\nSUMMARY:Moved\r\nRECURRENCE-ID:20240108T100000Z\r\n"
-                   "DTSTART:20240301T120000Z\r\nDTEND:20240301T130000Z\r\n"),
+         kWeeklyUtc + event("UID:weekly\r\nSUMMARY:Moved\r\nRECURRENCE-ID:20240108T100000Z\r\n"
+                            "DTSTART:20240301T120000Z\r\nDTEND:20240301T130000Z\r\n"),
          "2024-01-07 00:00:00",
          "2024-01-16 00:00:00",
          {"Weekly 2024-01-15 10:00:00..2024-01-15 11:00:00"}},
@@ -93,9 +91,8 @@ std::vector<OccurrenceCase> occurrenceCases()
           "Daily 2024-01-06 14:00:00..2024-01-06 15:00:00"}},
         {"a cancelled override leaves its occurrence out",
          "UTC",
-         kWeeklyUtc +
-             event("UID:weekly\r\nSUMMARY:Weekly\r\nSTATUS:CANCELLED\r\nRECURRENCE-ID:20240108T100000Z\r\n"
-                   "DTSTART:20240108T100000Z\r\nDURATION:PT1H\r\n"),
+         kWeeklyUtc + event("UID:weekly\r\nSUMMARY:Weekly\r\nSTATUS:CANCELLED\r\nRECURRENCE-ID:20240108T100000Z\r\n"
+                            "DTSTART:20240108T100000Z\r\nDURATION:PT1H\r\n"),
          "2024-01-01 00:00:00",
          "2024-01-10 00:00:00",
          {"Weekly 2024-01-01 10:00:00..2024-01-01 11:00:00"}},
@@ -286,9 +283,8 @@ TEST(EKEventStoreOccurrencesTest, AnEndlessRuleIsCutToFourYears)
 TEST(EKEventStoreOccurrencesTest, TheDeviceZoneIsFollowedBetweenQueries)
 {
     StoreFixture device("UTC");
-    device.write("Test.ics",
-                 calendar(event("UID:a\r\nSUMMARY:Floating\r\nDTSTART:20240704T090000\r\n"
-                                "DURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3\r\n")));
+    device.write("Test.ics", calendar(event("UID:a\r\nSUMMARY:Floating\r\nDTSTART:20240704T090000\r\n"
+                                            "DURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3\r\n")));
     auto store = device.open();
     EXPECT_EQ(listed(*store, "2024-07-04 00:00:00", "2024-07-05 00:00:00"),
               std::vector<std::string>{"Floating 2024-07-04 09:00:00..2024-07-04 10:00:00"});

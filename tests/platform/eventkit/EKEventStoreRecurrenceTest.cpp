@@ -7,9 +7,9 @@
 namespace {
 
 struct RecurrenceCase {
-    const char* rule;   // RRULE and EXDATE lines after a floating DTSTART
+    const char* rule;  // RRULE and EXDATE lines after a floating DTSTART
     const char* start;  // DTSTART
-    const char* from;   // the period, in UTC
+    const char* from;  // the period, in UTC
     const char* to;
     std::vector<std::string> expected;  // starts, on the device's wall clock
 };
@@ -209,10 +209,9 @@ TEST(EKEventStoreRecurrenceTest, ExpandsTheRulesOfTheStandard)
     for (const RecurrenceCase& c : kCases) {
         SCOPED_TRACE(c.rule);
         StoreFixture device("America/New_York");
-        device.write("Test.ics",
-                     calendar(fmt::format("BEGIN:VEVENT\r\nUID:r\r\nSUMMARY:R\r\nDTSTART:{}\r\n{}\r\n"
-                                          "END:VEVENT\r\n",
-                                          c.start, c.rule)));
+        device.write("Test.ics", calendar(fmt::format("BEGIN:VEVENT\r\nUID:r\r\nSUMMARY:R\r\nDTSTART:{}\r\n{}\r\n"
+                                                      "END:VEVENT\r\n",
+                                                      c.start, c.rule)));
         auto store = device.open();
         std::vector<std::string> starts;
         for (const auto& event : eventsOf(*store, utcDate(c.from), utcDate(c.to)))

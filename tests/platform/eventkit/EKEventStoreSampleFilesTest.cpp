@@ -67,7 +67,7 @@ TEST(EKEventStoreSampleFilesTest, SamplesWithKnownOccurrencesGiveThem)
         {"ical4j__rrule_friday13_exdate_on_dtstart.ics", 55},
         {"vobject__thunderbird_exdates_across_dst_cancelled_overrides.ics", 26},
         {"pyical__rdate_period_quoted_windows_tzid_range.ics", 19},
-        {"pyical__rfc5545_rdate_all_value_forms.ics", 0},    // no DTSTART
+        {"pyical__rfc5545_rdate_all_value_forms.ics", 0},  // no DTSTART
         {"pyical__truncated_missing_end_vcalendar.ics", 0},  // its events have no DTSTART
     };
     for (const auto& [name, count] : expected) {

@@ -71,7 +71,8 @@ TEST(RecurrenceRuleTest, StartingNearThePeriodGivesWhatWalkingFromTheStartGives)
         if (!rule)
             continue;
         for (const CivilDateTime& start : starts) {
-            const bool fine = std::string(text).find("LY;") != std::string::npos &&
+            const bool fine =
+                std::string(text).find("LY;") != std::string::npos &&
                 (std::string(text).starts_with("FREQ=HOURLY") || std::string(text).starts_with("FREQ=MINUTELY"));
             const int years = fine ? 1 : 20;
             const CivilDateTime from{start.year + years, 3, 1, 0, 0, 0};
@@ -211,8 +212,8 @@ TEST(RecurrenceRuleTest, GivesWhatLibicalGivesForTheRulesLibicalGetsRight)
             SCOPED_TRACE(::testing::Message()
                          << text << " from " << start.year << "-" << start.month << "-" << start.day);
             const bool fine = std::string_view(text).find("HOUR") != std::string_view::npos ||
-                std::string_view(text).find("MINUTELY") != std::string_view::npos ||
-                std::string_view(text).find("SECONDLY") != std::string_view::npos;
+                              std::string_view(text).find("MINUTELY") != std::string_view::npos ||
+                              std::string_view(text).find("SECONDLY") != std::string_view::npos;
             const CivilDateTime to = fine ? addDays(start, 20) : CivilDateTime{start.year + 6, 12, 31, 23, 59, 59};
             auto expected = libicalInstances(text, start, to);
             // libical leaves out a DTSTART that the rule does not match; so do we, here.

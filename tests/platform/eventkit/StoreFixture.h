@@ -18,7 +18,7 @@
 // A device with its own calendars folder, in a given device zone.
 class StoreFixture {
 public:
-    explicit StoreFixture(std::string_view deviceZone = "UTC") : rootGuard_(root_.path()), zoneGuard_(deviceZone) { }
+    explicit StoreFixture(std::string_view deviceZone = "UTC") : rootGuard_(root_.path()), zoneGuard_(deviceZone) {}
 
     static constexpr std::string_view kCalendars = "User/Library/Calendars";
 

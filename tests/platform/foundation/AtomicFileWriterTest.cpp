@@ -50,8 +50,8 @@ TEST_F(AtomicFileWriterTest, KeepsOrReplacesThePermissionsOfTheFileItReplaces)
     ASSERT_TRUE(AtomicFileWriter::write(file, "new", AtomicFileWriter::ExistingPermissions::Keep, fs::perms(0644)));
     EXPECT_EQ(fs::status(file).permissions(), kept);
 
-    ASSERT_TRUE(AtomicFileWriter::write(file, "newer", AtomicFileWriter::ExistingPermissions::Replace,
-                                        fs::perms(0600)));
+    ASSERT_TRUE(
+        AtomicFileWriter::write(file, "newer", AtomicFileWriter::ExistingPermissions::Replace, fs::perms(0600)));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0600));
     EXPECT_EQ(readWholeFile(file), "newer");
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct BinaryPlistTrailer {
-    unsigned offsetSize = 0;                 // 0: as small as the offsets allow
+    unsigned offsetSize = 0;  // 0: as small as the offsets allow
     std::uint64_t objectCount = UINT64_MAX;  // UINT64_MAX: the real count
     std::uint64_t tableOffset = UINT64_MAX;  // UINT64_MAX: the real place
 };

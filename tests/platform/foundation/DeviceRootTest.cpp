@@ -28,7 +28,8 @@ TEST_F(DeviceRootTest, DevicePathsResolveUnderTheRoot)
         const char* devicePath;
         std::optional<fs::path> expected;
     } cases[] = {
-        {"/User/Library/Preferences/com.brindlework.Dayvane.plist", root / "User/Library/Preferences/com.brindlework.Dayvane.plist"},
+        {"/User/Library/Preferences/com.brindlework.Dayvane.plist",
+         root / "User/Library/Preferences/com.brindlework.Dayvane.plist"},
         {"User/Library", root / "User/Library"},  // relative: from the device's "/"
         {"/User//Library/./Calendars/", root / "User/Library/Calendars"},
         {"/User/Library/../Media", root / "User/Media"},

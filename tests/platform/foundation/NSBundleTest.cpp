@@ -13,12 +13,11 @@ namespace {
 
 const std::string kBundle = "/System/Library/SpringBoard/Dayvane.bundle";
 
-const char* const kInfoPlist =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<plist version=\"1.0\"><dict>\n"
-    "<key>CFBundleExecutable</key><string>Dayvane</string>\n"
-    "<key>NSPrincipalClass</key><string>DayvaneController</string>\n"
-    "</dict></plist>\n";
+const char* const kInfoPlist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\"><dict>\n"
+                               "<key>CFBundleExecutable</key><string>Dayvane</string>\n"
+                               "<key>NSPrincipalClass</key><string>DayvaneController</string>\n"
+                               "</dict></plist>\n";
 
 class NSBundleTest : public testing::Test {
 protected:

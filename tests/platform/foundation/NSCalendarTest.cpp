@@ -40,7 +40,8 @@ TEST_P(NSCalendarDayTest, EveryInstantOfTheDayFindsItsStartAndLength)
     auto calendar = calendarIn(c.zone);
     const NSDate start = utcDate(c.start);
     const double length = c.hours * 3600.0;
-    for (NSDate probe : {start, start.dateByAddingTimeInterval(length / 2), start.dateByAddingTimeInterval(length - 1)}) {
+    for (NSDate probe :
+         {start, start.dateByAddingTimeInterval(length / 2), start.dateByAddingTimeInterval(length - 1)}) {
         NSDate foundStart;
         double foundLength = 0;
         ASSERT_TRUE(calendar->rangeOfUnit(NSDayCalendarUnit, &foundStart, &foundLength, probe));
@@ -54,19 +55,19 @@ TEST_P(NSCalendarDayTest, EveryInstantOfTheDayFindsItsStartAndLength)
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, NSCalendarDayTest,
-                         testing::Values(DayCase {"Europe/Berlin", "2024-06-14 22:00:00", 24},
-                                         DayCase {"Europe/Berlin", "2024-03-30 23:00:00", 23},
-                                         DayCase {"Europe/Berlin", "2024-10-26 22:00:00", 25},
-                                         DayCase {"America/New_York", "2024-03-10 05:00:00", 23},
-                                         DayCase {"America/New_York", "2024-11-03 04:00:00", 25},
-                                         DayCase {"America/Havana", "2024-03-09 05:00:00", 24},
-                                         DayCase {"America/Havana", "2024-03-10 05:00:00", 23},  // from 01:00
-                                         DayCase {"America/Havana", "2024-11-03 04:00:00", 25},
-                                         DayCase {"America/Santiago", "2024-09-08 04:00:00", 23},  // from 01:00
-                                         DayCase {"America/Santiago", "2024-04-06 03:00:00", 25},
-                                         DayCase {"Asia/Beirut", "2024-03-30 22:00:00", 23},  // from 01:00
-                                         DayCase {"Asia/Kolkata", "2024-06-14 18:30:00", 24},
-                                         DayCase {"UTC", "2024-02-29 00:00:00", 24}));
+                         testing::Values(DayCase{"Europe/Berlin", "2024-06-14 22:00:00", 24},
+                                         DayCase{"Europe/Berlin", "2024-03-30 23:00:00", 23},
+                                         DayCase{"Europe/Berlin", "2024-10-26 22:00:00", 25},
+                                         DayCase{"America/New_York", "2024-03-10 05:00:00", 23},
+                                         DayCase{"America/New_York", "2024-11-03 04:00:00", 25},
+                                         DayCase{"America/Havana", "2024-03-09 05:00:00", 24},
+                                         DayCase{"America/Havana", "2024-03-10 05:00:00", 23},  // from 01:00
+                                         DayCase{"America/Havana", "2024-11-03 04:00:00", 25},
+                                         DayCase{"America/Santiago", "2024-09-08 04:00:00", 23},  // from 01:00
+                                         DayCase{"America/Santiago", "2024-04-06 03:00:00", 25},
+                                         DayCase{"Asia/Beirut", "2024-03-30 22:00:00", 23},  // from 01:00
+                                         DayCase{"Asia/Kolkata", "2024-06-14 18:30:00", 24},
+                                         DayCase{"UTC", "2024-02-29 00:00:00", 24}));
 
 TEST(NSCalendarTest, WeekMonthYearAndHourRanges)
 {
@@ -106,7 +107,8 @@ TEST(NSCalendarTest, UnsupportedUnitsAndInvalidInstantsGiveNoRange)
     auto calendar = calendarIn("Europe/Berlin");
     NSDate start = utcDate("2000-01-01 00:00:00");
     EXPECT_FALSE(calendar->rangeOfUnit(NSEraCalendarUnit, &start, nullptr, utcDate("2024-01-01 00:00:00")));
-    EXPECT_FALSE(calendar->rangeOfUnit(NSDayCalendarUnit, &start, nullptr, NSDate::dateWithTimeIntervalSinceReferenceDate(NAN)));
+    EXPECT_FALSE(
+        calendar->rangeOfUnit(NSDayCalendarUnit, &start, nullptr, NSDate::dateWithTimeIntervalSinceReferenceDate(NAN)));
     EXPECT_EQ(start, utcDate("2000-01-01 00:00:00"));
 }
 
@@ -115,13 +117,20 @@ struct Amount {
     NSDateComponents components() const
     {
         NSDateComponents result;
-        if (years) result.setYear(*years);
-        if (months) result.setMonth(*months);
-        if (weeks) result.setWeek(*weeks);
-        if (days) result.setDay(*days);
-        if (hours) result.setHour(*hours);
-        if (minutes) result.setMinute(*minutes);
-        if (seconds) result.setSecond(*seconds);
+        if (years)
+            result.setYear(*years);
+        if (months)
+            result.setMonth(*months);
+        if (weeks)
+            result.setWeek(*weeks);
+        if (days)
+            result.setDay(*days);
+        if (hours)
+            result.setHour(*hours);
+        if (minutes)
+            result.setMinute(*minutes);
+        if (seconds)
+            result.setSecond(*seconds);
         return result;
     }
 };
@@ -136,8 +145,16 @@ TEST(NSCalendarTest, AddingKeepsWallClockTimeForDaysAndLongerUnits)
         const char* why;
     };
     const Case cases[] = {
-        {"Europe/Berlin", "2024-03-30 08:00:00", {.days = 1}, "2024-03-31 07:00:00", "09:00 stays 09:00 over the 23-hour day"},
-        {"Europe/Berlin", "2024-10-26 07:00:00", {.days = 1}, "2024-10-27 08:00:00", "09:00 stays 09:00 over the 25-hour day"},
+        {"Europe/Berlin",
+         "2024-03-30 08:00:00",
+         {.days = 1},
+         "2024-03-31 07:00:00",
+         "09:00 stays 09:00 over the 23-hour day"},
+        {"Europe/Berlin",
+         "2024-10-26 07:00:00",
+         {.days = 1},
+         "2024-10-27 08:00:00",
+         "09:00 stays 09:00 over the 25-hour day"},
         {"Europe/Berlin", "2024-04-01 07:00:00", {.days = -1}, "2024-03-31 07:00:00", "backwards"},
         {"Europe/Berlin", "2024-03-25 08:00:00", {.weeks = 1}, "2024-04-01 07:00:00", "a week over the change"},
         {"Europe/Berlin", "2024-03-30 01:30:00", {.days = 1}, "2024-03-31 01:30:00", "02:30 does not exist: 03:30"},
@@ -151,7 +168,11 @@ TEST(NSCalendarTest, AddingKeepsWallClockTimeForDaysAndLongerUnits)
         {"America/Havana", "2024-03-09 05:00:00", {.days = 1}, "2024-03-10 05:00:00", "midnight does not exist: 01:00"},
         {"America/Havana", "2024-03-10 05:00:00", {.days = -1}, "2024-03-09 06:00:00", "01:00 back to 01:00"},
         {"America/Havana", "2024-03-09 17:00:00", {.days = 1}, "2024-03-10 16:00:00", "noon stays noon"},
-        {"America/Santiago", "2024-09-07 04:00:00", {.days = 1}, "2024-09-08 04:00:00", "midnight does not exist: 01:00"},
+        {"America/Santiago",
+         "2024-09-07 04:00:00",
+         {.days = 1},
+         "2024-09-08 04:00:00",
+         "midnight does not exist: 01:00"},
         {"America/Santiago", "2024-04-06 03:00:00", {.days = 1}, "2024-04-07 04:00:00", "over the 25-hour day"},
     };
     for (const Case& c : cases) {
@@ -205,7 +226,7 @@ TEST(NSCalendarTest, WholeDaysBetweenInstantsCountWallClockDays)
     struct Case {
         const char* zone;
         const char* from;  // UTC
-        const char* to;    // UTC
+        const char* to;  // UTC
         int days;
         const char* why;
     };
@@ -326,17 +347,24 @@ TEST(NSCalendarTest, DateFromComponentsMovesSkippedTimesForwardAndTakesTheFirstR
         {"America/Santiago", 2024, 4, 6, 23, 30, "2024-04-07 02:30:00", "repeated before midnight: the first"},
         {"Europe/Berlin", 2024, 3, 0, 0, 0, "2024-02-28 23:00:00", "day 0 is the last of the month before"},
         {"Europe/Berlin", 2024, 1, 1, 25, 0, "2024-01-02 00:00:00", "hour 25 is 01:00 the next day"},
-        {"UTC", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "2001-01-01 00:00:00", "defaults"},
+        {"UTC", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "2001-01-01 00:00:00",
+         "defaults"},
     };
     for (const Case& c : cases) {
         auto calendar = calendarIn(c.zone);
         NSDateComponents fields;
-        if (c.year) fields.setYear(*c.year);
-        if (c.month) fields.setMonth(*c.month);
-        if (c.day) fields.setDay(*c.day);
-        if (c.hour) fields.setHour(*c.hour);
-        if (c.minute) fields.setMinute(*c.minute);
-        EXPECT_EQ(utcText(calendar->dateFromComponents(fields)), utcText(utcDate(c.expected))) << c.zone << ": " << c.why;
+        if (c.year)
+            fields.setYear(*c.year);
+        if (c.month)
+            fields.setMonth(*c.month);
+        if (c.day)
+            fields.setDay(*c.day);
+        if (c.hour)
+            fields.setHour(*c.hour);
+        if (c.minute)
+            fields.setMinute(*c.minute);
+        EXPECT_EQ(utcText(calendar->dateFromComponents(fields)), utcText(utcDate(c.expected)))
+            << c.zone << ": " << c.why;
     }
 }
 

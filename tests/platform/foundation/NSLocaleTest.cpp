@@ -90,11 +90,7 @@ TEST(NSLocaleTest, PreferredLanguagesEndWithEnglish)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"de_DE", {"de", "en"}},
-        {"en_US", {"en"}},
-        {"en_GB", {"en"}},
-        {"pt_BR", {"pt", "en"}},
-        {"fr", {"fr", "en"}},
+        {"de_DE", {"de", "en"}}, {"en_US", {"en"}}, {"en_GB", {"en"}}, {"pt_BR", {"pt", "en"}}, {"fr", {"fr", "en"}},
     };
     for (const Case& c : cases) {
         CurrentLocaleGuard guard(c.identifier);

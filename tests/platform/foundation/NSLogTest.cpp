@@ -27,7 +27,8 @@ TEST(NSLogTest, WritesOneLineWithTheLocalTimeOfTheRunLoopClock)
     NSLog("CalendarView: Next refresh at %@", NSDate::date());
     NSLog("%d calendars\n", 3);  // a line break of its own is not doubled
     const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(written, expectedPrefix("2026-12-18 10:00:00.123") + "CalendarView: Next refresh at 2026-12-18 09:00:00 +0000\n" +
+    EXPECT_EQ(written, expectedPrefix("2026-12-18 10:00:00.123") +
+                           "CalendarView: Next refresh at 2026-12-18 09:00:00 +0000\n" +
                            expectedPrefix("2026-12-18 10:00:00.123") + "3 calendars\n");
 }
 

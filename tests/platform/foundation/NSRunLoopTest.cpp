@@ -24,13 +24,14 @@ struct Recorder {
     std::vector<std::string> fired;
     std::vector<double> firedAt;  // seconds after kStart
 
-    void note(const std::string& name) {
+    void note(const std::string& name)
+    {
         fired.push_back(name);
         firedAt.push_back(NSDate::date().timeIntervalSinceDate(kStart));
     }
 };
 
-std::shared_ptr<NSTimer> schedule(double seconds, const std::shared_ptr<Recorder>& recorder, std::string name,
+std::shared_ptr<NSTimer> schedule(double seconds, const std::shared_ptr<Recorder>& recorder, const std::string& name,
                                   bool repeats = false)
 {
     return NSTimer::scheduledTimerWithTimeInterval(
@@ -50,8 +51,8 @@ TEST(NSRunLoopTest, SimulatedTimersFireInOrderWithTheClockAtTheirFireDate)
     EXPECT_EQ(NSDate::date(), kStart);  // simulated time stands still
     loop().runUntilDate(kStart.dateByAddingTimeInterval(5));
 
-    EXPECT_EQ(recorder->fired, (std::vector<std::string> {"one", "two-a", "two-b", "three"}));
-    EXPECT_EQ(recorder->firedAt, (std::vector<double> {1, 2, 2, 3}));
+    EXPECT_EQ(recorder->fired, (std::vector<std::string>{"one", "two-a", "two-b", "three"}));
+    EXPECT_EQ(recorder->firedAt, (std::vector<double>{1, 2, 2, 3}));
     EXPECT_EQ(NSDate::date(), kStart.dateByAddingTimeInterval(5));
     EXPECT_EQ(loop().pendingTimerCount(), 1u);
     EXPECT_EQ(loop().nextFireDate(), kStart.dateByAddingTimeInterval(10));
@@ -124,7 +125,7 @@ TEST(NSRunLoopTest, RepeatingTimerKeepsItsSchedule)
     auto recorder = std::make_shared<Recorder>();
     auto timer = schedule(1.5, recorder, "tick", true);
     loop().runUntilDate(kStart.dateByAddingTimeInterval(6));
-    EXPECT_EQ(recorder->firedAt, (std::vector<double> {1.5, 3, 4.5, 6}));
+    EXPECT_EQ(recorder->firedAt, (std::vector<double>{1.5, 3, 4.5, 6}));
     EXPECT_TRUE(timer->isValid());
     EXPECT_EQ(timer->fireDate(), kStart.dateByAddingTimeInterval(7.5));
     timer->invalidate();
@@ -139,12 +140,12 @@ TEST(NSRunLoopTest, TimerScheduledByAnActionFiresInTheSameRunWhenDue)
         [recorder](NSTimer&) {
             recorder->note("first");
             schedule(2, recorder, "scheduled inside");  // at 3, within the run
-            schedule(0, recorder, "right away");        // at 1 (the platform's shortest wait)
+            schedule(0, recorder, "right away");  // at 1 (the platform's shortest wait)
             schedule(20, recorder, "beyond the limit");
         },
         PlistValue(), false);
     loop().runUntilDate(kStart.dateByAddingTimeInterval(5));
-    EXPECT_EQ(recorder->fired, (std::vector<std::string> {"first", "right away", "scheduled inside"}));
+    EXPECT_EQ(recorder->fired, (std::vector<std::string>{"first", "right away", "scheduled inside"}));
     EXPECT_EQ(loop().pendingTimerCount(), 1u);
 }
 
@@ -159,7 +160,7 @@ TEST(NSRunLoopTest, StopEndsTheRunAtTheStoppingTimer)
     EXPECT_EQ(NSDate::date(), kStart.dateByAddingTimeInterval(2));
     EXPECT_TRUE(recorder->fired.empty());
     loop().runUntilDate(kStart.dateByAddingTimeInterval(10));  // a new run goes on
-    EXPECT_EQ(recorder->fired, std::vector<std::string> {"later"});
+    EXPECT_EQ(recorder->fired, std::vector<std::string>{"later"});
 }
 
 class Blinker {
@@ -174,7 +175,7 @@ TEST(NSRunLoopTest, MemberFunctionSelectorAndUserInfo)
     auto blinker = std::make_shared<Blinker>();
     auto timer = NSTimer::scheduledTimerWithTimeInterval(1, blinker, &Blinker::blink, PlistValue("on"), true);
     loop().runUntilDate(kStart.dateByAddingTimeInterval(2));
-    EXPECT_EQ(blinker->blinks, (std::vector<std::string> {"on", "on"}));
+    EXPECT_EQ(blinker->blinks, (std::vector<std::string>{"on", "on"}));
     timer->invalidate();
 }
 
@@ -189,7 +190,7 @@ TEST(NSRunLoopTest, HostsFireDueTimersThemselves)
 
     loop().useSimulatedClock(kStart.dateByAddingTimeInterval(1.5));
     loop().fireDueTimers();
-    EXPECT_EQ(recorder->fired, std::vector<std::string> {"one"});
+    EXPECT_EQ(recorder->fired, std::vector<std::string>{"one"});
     EXPECT_EQ(loop().nextFireDate(), kStart.dateByAddingTimeInterval(2));
 }
 

@@ -28,8 +28,11 @@ TEST(NSStringTest, SplittingKeepsEveryEmptyPart)
 TEST(NSStringTest, TrimmingTakesUnicodeWhiteSpaceAndLineBreaksAtBothEnds)
 {
     EXPECT_EQ(NSString::stringByTrimmingWhitespaceAndNewlines("  a b \t\r\n"), "a b");
-    EXPECT_EQ(NSString::stringByTrimmingWhitespaceAndNewlines("\xC2\xA0x\xE2\x80\xA8\xE3\x80\x80"), "x");  // NBSP, LS, ideographic space
-    EXPECT_EQ(NSString::stringByTrimmingWhitespaceAndNewlines("\xC2\x85" "x"), "x");                       // next line
+    EXPECT_EQ(NSString::stringByTrimmingWhitespaceAndNewlines("\xC2\xA0x\xE2\x80\xA8\xE3\x80\x80"),
+              "x");  // NBSP, LS, ideographic space
+    EXPECT_EQ(NSString::stringByTrimmingWhitespaceAndNewlines("\xC2\x85"
+                                                              "x"),
+              "x");  // next line
     EXPECT_EQ(NSString::stringByTrimmingWhitespaceAndNewlines(" \n "), "");
     EXPECT_EQ(NSString::stringByTrimmingWhitespaceAndNewlines("\xFF x \xFF"), "\xFF x \xFF");  // bad bytes stay
 }
@@ -81,14 +84,17 @@ TEST(NSStringTest, FormatFollowsPrintfWithObjects)
     const FormatCase cases[] = {
         {"Initializing Dayvane %s", {formatArgument("3.0.2")}, "Initializing Dayvane 3.0.2"},
         {"%d entries", {formatArgument(12)}, "12 entries"},
-        {"%i|%5d|%-5d|%05d|%+d", {formatArgument(1), formatArgument(42), formatArgument(42), formatArgument(-42), formatArgument(7)},
+        {"%i|%5d|%-5d|%05d|%+d",
+         {formatArgument(1), formatArgument(42), formatArgument(42), formatArgument(-42), formatArgument(7)},
          "1|   42|42   |-0042|+7"},
         {"%ld %lld", {formatArgument(5000000000LL), formatArgument(-5000000000LL)}, "5000000000 -5000000000"},
         {"%u %lu", {formatArgument(-1), formatArgument(-1)}, "4294967295 18446744073709551615"},
-        {"%x %X %#x %08x", {formatArgument(255), formatArgument(255), formatArgument(255), formatArgument(255)},
+        {"%x %X %#x %08x",
+         {formatArgument(255), formatArgument(255), formatArgument(255), formatArgument(255)},
          "ff FF 0xff 000000ff"},
-        {"%f %.2f %8.3f %g %g", {formatArgument(1.5), formatArgument(2.346), formatArgument(3.14159), formatArgument(0.0001),
-                                 formatArgument(1e20)},
+        {"%f %.2f %8.3f %g %g",
+         {formatArgument(1.5), formatArgument(2.346), formatArgument(3.14159), formatArgument(0.0001),
+          formatArgument(1e20)},
          "1.500000 2.35    3.142 0.0001 1e+20"},
         {"%.1f", {formatArgument(2)}, "2.0"},  // an integer where a real is wanted
         {"%d", {formatArgument(2.9)}, "2"},
@@ -101,10 +107,11 @@ TEST(NSStringTest, FormatFollowsPrintfWithObjects)
         {"[%4s|%.1s]", {formatArgument("é"), formatArgument("éa")}, "[   é|é]"},  // characters, not bytes
         {"%d%%", {formatArgument(50)}, "50%"},
         {"%d and %d", {formatArgument(1)}, "1 and "},  // no argument left: nothing
-        {"%y %", {}, "%y %"},                       // no directive: as written
+        {"%y %", {}, "%y %"},  // no directive: as written
         {"%2$@ %1$@", {formatArgument("a"), formatArgument("b")}, "b a"},
-        {"%*d|%-*d|%.*f", {formatArgument(4), formatArgument(1), formatArgument(3), formatArgument(2), formatArgument(1),
-                           formatArgument(1.25)},
+        {"%*d|%-*d|%.*f",
+         {formatArgument(4), formatArgument(1), formatArgument(3), formatArgument(2), formatArgument(1),
+          formatArgument(1.25)},
          "   1|2  |1.2"},
         {"%c", {formatArgument(0xE9)}, "é"},
         {"%d", {formatArgument("12")}, "12"},  // a text where a number is wanted is shown as it is

@@ -78,12 +78,9 @@ TEST(NSTimeZoneTest, WindowsNamesMapToDatabaseZones)
         const char* expected;  // nullptr: none
     };
     const Case cases[] = {
-        {"W. Europe Standard Time", "Europe/Berlin"},
-        {"Eastern Standard Time", "America/New_York"},
-        {"Tokyo Standard Time", "Asia/Tokyo"},
-        {"Europe/Berlin", nullptr},
-        {"Nowhere Standard Time", nullptr},
-        {"", nullptr},
+        {"W. Europe Standard Time", "Europe/Berlin"}, {"Eastern Standard Time", "America/New_York"},
+        {"Tokyo Standard Time", "Asia/Tokyo"},        {"Europe/Berlin", nullptr},
+        {"Nowhere Standard Time", nullptr},           {"", nullptr},
     };
     for (const Case& c : cases) {
         auto zone = NSTimeZone::timeZoneWithWindowsName(c.windowsName);

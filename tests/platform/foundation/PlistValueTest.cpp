@@ -29,7 +29,8 @@ TEST(PlistValueTest, EqualityIsByValueAndNumbersMeetAcrossKinds)
         // A cast would round 2^53 + 1 to the real 2^53 and call them equal.
         {"exact beyond 2^53", PlistValue(std::int64_t{9007199254740993}), PlistValue(9007199254740992.0), false},
         {"exact at 2^53", PlistValue(std::int64_t{9007199254740992}), PlistValue(9007199254740992.0), true},
-        {"integer limit and 2^63", PlistValue(std::numeric_limits<std::int64_t>::max()), PlistValue(9223372036854775808.0), false},
+        {"integer limit and 2^63", PlistValue(std::numeric_limits<std::int64_t>::max()),
+         PlistValue(9223372036854775808.0), false},
         {"not a number equals itself", PlistValue(nan), PlistValue(nan), true},
         {"not a number and zero", PlistValue(nan), PlistValue(0), false},
         {"text and number", PlistValue("1"), PlistValue(1), false},
@@ -52,11 +53,10 @@ TEST(PlistValueTest, EqualityIsByValueAndNumbersMeetAcrossKinds)
         {"identifier, type as integer and as real",
          PlistValue(NSDictionary{{"title", PlistValue("Work")}, {"type", PlistValue(1)}}),
          PlistValue(NSDictionary{{"title", PlistValue("Work")}, {"type", PlistValue(1.0)}}), true},
-        {"identifier without a title",
-         PlistValue(NSDictionary{{"type", PlistValue(1)}}),
+        {"identifier without a title", PlistValue(NSDictionary{{"type", PlistValue(1)}}),
          PlistValue(NSDictionary{{"title", PlistValue("Work")}, {"type", PlistValue(1)}}), false},
-        {"identifier of another type",
-         PlistValue(NSDictionary{{"type", PlistValue(1)}}), PlistValue(NSDictionary{{"type", PlistValue(0)}}), false},
+        {"identifier of another type", PlistValue(NSDictionary{{"type", PlistValue(1)}}),
+         PlistValue(NSDictionary{{"type", PlistValue(0)}}), false},
     };
     for (const EqualityCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,15 +107,14 @@ TEST(PlistValueTest, DescriptionIsReadableForLogLines)
         {"type", PlistValue(1)},
         {"list", PlistValue(NSArray{PlistValue("a"), PlistValue(NSDictionary{})})},
     });
-    EXPECT_EQ(nested.description(),
-              "{\n"
-              "    list = (\n"
-              "        a,\n"
-              "        {}\n"
-              "    );\n"
-              "    title = \"My \\\"Work\\\"\";\n"
-              "    type = 1;\n"
-              "}");
+    EXPECT_EQ(nested.description(), "{\n"
+                                    "    list = (\n"
+                                    "        a,\n"
+                                    "        {}\n"
+                                    "    );\n"
+                                    "    title = \"My \\\"Work\\\"\";\n"
+                                    "    type = 1;\n"
+                                    "}");
 }
 
 }  // namespace

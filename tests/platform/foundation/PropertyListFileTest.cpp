@@ -28,8 +28,10 @@ const std::string kPreferences = "/User/Library/Preferences/com.brindlework.Dayv
 std::string xmlDocument(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-           "<plist version=\"1.0\">\n" + body + "\n</plist>\n";
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n" +
+           body + "\n</plist>\n";
 }
 
 std::string nestedXml(std::size_t depth)
@@ -88,9 +90,9 @@ PlistValue everyKind()
         {"bytes", PlistValue(NSData{0, 1, 2, 0xfe, 0xff})},
         {"noBytes", PlistValue(NSData{})},
         {"visibleCalendars", PlistValue(NSArray{
-             PlistValue(NSDictionary{{"title", PlistValue("Work")}, {"type", PlistValue(1)}}),
-             PlistValue(NSDictionary{{"type", PlistValue(0)}}),
-         })},
+                                 PlistValue(NSDictionary{{"title", PlistValue("Work")}, {"type", PlistValue(1)}}),
+                                 PlistValue(NSDictionary{{"type", PlistValue(0)}}),
+                             })},
         {"emptyList", PlistValue(NSArray{})},
         {"emptyMap", PlistValue(NSDictionary{})},
         {"key with <markup> & \"quotes\"", PlistValue(1)},
@@ -106,7 +108,8 @@ protected:
 
     // Writes `bytes` at the device path and reads them back, expecting a
     // refusal with one log line that names the file and contains `reason`.
-    void expectRefused(const std::string& bytes, const std::string& reason, const std::string& devicePath = kPreferences)
+    void expectRefused(const std::string& bytes, const std::string& reason,
+                       const std::string& devicePath = kPreferences)
     {
         device.write(devicePath.substr(1), bytes);
         LogCapture log;
@@ -151,7 +154,8 @@ TEST_F(PropertyListFileTest, XmlRoundTripKeepsEveryValue)
 TEST_F(PropertyListFileTest, XmlKeepsWholeSecondsOfADate)
 {
     ASSERT_TRUE(PropertyListFile::writeToFile(
-        PlistValue(NSDictionary{{"d", PlistValue(date(100.75))}, {"before", PlistValue(date(-10.3))}}), kPreferences, false));
+        PlistValue(NSDictionary{{"d", PlistValue(date(100.75))}, {"before", PlistValue(date(-10.3))}}), kPreferences,
+        false));
     const auto back = PropertyListFile::dictionaryWithContentsOfFile(kPreferences);
     ASSERT_TRUE(back);
     EXPECT_EQ(objectForKey(*back, "d"), PlistValue(date(100)));
@@ -217,10 +221,10 @@ TEST_F(PropertyListFileTest, BinaryFilesAreRead)
 
 TEST_F(PropertyListFileTest, XmlIntegersInEveryForm)
 {
-    const auto value = readBack(xmlDocument(
-        "<array><integer>18446744073709551615</integer><integer>-9223372036854775808</integer>"
-        "<integer>0xDEADBEEF</integer><integer> +12 </integer><integer>-0x10</integer>"
-        "<real>1e400</real><real>-infinity</real><real>nan</real><real>.5</real></array>"));
+    const auto value =
+        readBack(xmlDocument("<array><integer>18446744073709551615</integer><integer>-9223372036854775808</integer>"
+                             "<integer>0xDEADBEEF</integer><integer> +12 </integer><integer>-0x10</integer>"
+                             "<real>1e400</real><real>-infinity</real><real>nan</real><real>.5</real></array>"));
     ASSERT_TRUE(value);
     const NSArray& items = *value->array();
     ASSERT_EQ(items.size(), 9u);
@@ -313,7 +317,8 @@ TEST_F(PropertyListFileTest, MalformedFilesAreRefusedWithOneLogLine)
         {"not base64", xmlDocument("<data>!!</data>"), "not base64"},
         {"unknown entity", xmlDocument("<string>&nbsp;</string>"), "an unknown entity"},
         {"character zero", xmlDocument("<string>&#0;</string>"), "an unknown entity"},
-        {"internal declarations", "<!DOCTYPE plist [<!ENTITY a \"b\">]><plist><true/></plist>", "declarations of its own"},
+        {"internal declarations", "<!DOCTYPE plist [<!ENTITY a \"b\">]><plist><true/></plist>",
+         "declarations of its own"},
         {"comment not closed", "<!-- <plist><true/></plist>", "a comment is not closed"},
         {"attribute not closed", "<plist version=\"1.0><true/></plist>", "an attribute is not closed"},
         {"character data outside a text", xmlDocument("<array><![CDATA[x]]></array>"), "character data outside a text"},
@@ -329,7 +334,8 @@ TEST_F(PropertyListFileTest, MalformedFilesAreRefusedWithOneLogLine)
         {"binary null object", binaryArrayHolding(std::string(1, '\0')), "an unsupported object type"},
         {"binary set of bits", binaryArrayHolding("\x70"), "an unsupported object type"},
         {"binary integer of 17 bytes", binaryArrayHolding("\x15"), "a bad integer size"},
-        {"binary integer over 64 bits", binaryArrayHolding("\x14" + B::bigEndian(1, 8) + B::bigEndian(0, 8)), "out of range"},
+        {"binary integer over 64 bits", binaryArrayHolding("\x14" + B::bigEndian(1, 8) + B::bigEndian(0, 8)),
+         "out of range"},
         {"binary date not a number", binaryArrayHolding(B::date(nan)), "a date out of range"},
         {"binary date after 2069", binaryArrayHolding(B::date(3e9)), "a date out of range"},
         {"binary text longer than the file", longerThanFile, "cut short"},
@@ -353,7 +359,8 @@ TEST_F(PropertyListFileTest, TheRealWorldSamplesReadAsTheirSourceSays)
     DeviceRoot::mount("/samples", samples);
 
     LogCapture log;
-    const auto xml = PropertyListFile::dictionaryWithContentsOfFile("/samples/rustplist__xml_all_types_hex_int_u64max.plist");
+    const auto xml =
+        PropertyListFile::dictionaryWithContentsOfFile("/samples/rustplist__xml_all_types_hex_int_u64max.plist");
     ASSERT_TRUE(xml);
     EXPECT_EQ(objectForKey(*xml, "Author"), PlistValue("William Shakespeare"));
     EXPECT_EQ(objectForKey(*xml, "Lines").array()->size(), 2u);
@@ -369,12 +376,14 @@ TEST_F(PropertyListFileTest, TheRealWorldSamplesReadAsTheirSourceSays)
 
     const auto binary = PropertyListFile::dictionaryWithContentsOfFile("/samples/rustplist__binary_all_types.bplist");
     ASSERT_TRUE(binary);
-    for (const char* key : {"Author", "Lines", "Death", "Height", "Data", "Birthdate", "BiggestNumber", "SmallestNumber", "IsTrue"}) {
+    for (const char* key :
+         {"Author", "Lines", "Death", "Height", "Data", "Birthdate", "BiggestNumber", "SmallestNumber", "IsTrue"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(objectForKey(*binary, key), objectForKey(*xml, key));
     }
 
-    const auto utf16 = PropertyListFile::dictionaryWithContentsOfFile("/samples/rustplist__binary_utf16_strings.bplist");
+    const auto utf16 =
+        PropertyListFile::dictionaryWithContentsOfFile("/samples/rustplist__binary_utf16_strings.bplist");
     ASSERT_TRUE(utf16);
     EXPECT_NE(objectForKey(*utf16, "name").text()->find("\xE2\x98\x85"), std::string::npos);  // the star
     EXPECT_TRUE(log.lines().empty());
@@ -536,7 +545,8 @@ TEST_F(PropertyListFileTest, AtomicWritesReplaceTheFileAndKeepItsPermissions)
 
 TEST_F(PropertyListFileTest, InPlaceWritesCreateAndReplaceTheFile)
 {
-    ASSERT_TRUE(PropertyListFile::writeToFile(NSDictionary{{"visibleCalendars", PlistValue(NSArray{})}}, kPreferences, false));
+    ASSERT_TRUE(
+        PropertyListFile::writeToFile(NSDictionary{{"visibleCalendars", PlistValue(NSArray{})}}, kPreferences, false));
     EXPECT_EQ(PropertyListFile::dictionaryWithContentsOfFile(kPreferences),
               (NSDictionary{{"visibleCalendars", PlistValue(NSArray{})}}));
     ASSERT_TRUE(PropertyListFile::writeToFile(NSDictionary{}, kPreferences, false));
@@ -635,7 +645,8 @@ TEST_F(PropertyListFileTest, ValuesTheFileCannotHoldAreNotWrittenAndTheOldFileSt
         {"far-future date", PlistValue(NSDate::distantFuture()), "a date out of range"},
         {"date not a number", PlistValue(date(std::numeric_limits<double>::quiet_NaN())), "a date out of range"},
         {"too deep", nestedValue(PropertyListFile::kMaxDepth + 1), "nested deeper than 64 levels"},
-        {"too many values", PlistValue(NSArray(PropertyListFile::kMaxNodes, PlistValue(true))), "more than 200000 values"},
+        {"too many values", PlistValue(NSArray(PropertyListFile::kMaxNodes, PlistValue(true))),
+         "more than 200000 values"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,20 +29,19 @@ const char16_t* const kTableText = u"/* Settings */\n\"Calendars\" = \"Kalender\
 TEST(StringTableTest, EntriesCommentsAndEscapes)
 {
     LogCapture log;
-    const Table table = StringTable::parse(
-        "/* A comment\n   over lines */\n"
-        "\"No Calendar Entries\" = \"Keine Kalendereinträge\";\n"
-        "// a line comment with \"quotes\" = \"x\";\n"
-        "\"ALL_DAY\"=\"ganztägig\";   // after an entry\n"
-        "  \"tabs\" = \"a\\tb\\nc\\\\d\\\"e\\'f\";\n"
-        "\"unicode\" = \"\\U00e9\\u2605\\UD83D\\UDE00\";\n"
-        "\"octal\" = \"\\101\\351\";\n"
-        "unquoted_key = unquoted.value-1;\n"
-        "\"self\";\n"
-        "\"multi\" = \"line one\nline two\";\n"
-        "\"dup\" = \"first\"; \"dup\" = \"second\";\n"
-        "\"\" = \"empty key\";\n",
-        "Localizable.strings");
+    const Table table = StringTable::parse("/* A comment\n   over lines */\n"
+                                           "\"No Calendar Entries\" = \"Keine Kalendereinträge\";\n"
+                                           "// a line comment with \"quotes\" = \"x\";\n"
+                                           "\"ALL_DAY\"=\"ganztägig\";   // after an entry\n"
+                                           "  \"tabs\" = \"a\\tb\\nc\\\\d\\\"e\\'f\";\n"
+                                           "\"unicode\" = \"\\U00e9\\u2605\\UD83D\\UDE00\";\n"
+                                           "\"octal\" = \"\\101\\351\";\n"
+                                           "unquoted_key = unquoted.value-1;\n"
+                                           "\"self\";\n"
+                                           "\"multi\" = \"line one\nline two\";\n"
+                                           "\"dup\" = \"first\"; \"dup\" = \"second\";\n"
+                                           "\"\" = \"empty key\";\n",
+                                           "Localizable.strings");
     EXPECT_EQ(table, (Table{
                          {"No Calendar Entries", "Keine Kalendereinträge"},
                          {"ALL_DAY", "ganztägig"},
@@ -63,8 +62,9 @@ TEST(StringTableTest, Utf16WithAByteOrderMarkAndUtf8WithOne)
     const Table expected{{"Calendars", "Kalender"}, {"Colour", "Farbe \xE2\x98\x85"}};
     EXPECT_EQ(StringTable::parse(utf16(kTableText, true), "le"), expected);
     EXPECT_EQ(StringTable::parse(utf16(kTableText, false), "be"), expected);
-    EXPECT_EQ(StringTable::parse("\xEF\xBB\xBF\"Calendars\" = \"Kalender\";\"Colour\" = \"Farbe \xE2\x98\x85\";", "bom"),
-              expected);
+    EXPECT_EQ(
+        StringTable::parse("\xEF\xBB\xBF\"Calendars\" = \"Kalender\";\"Colour\" = \"Farbe \xE2\x98\x85\";", "bom"),
+        expected);
     // A surrogate pair and a lone surrogate in UTF-16.
     EXPECT_EQ(StringTable::parse(utf16(u"\"k\" = \"\U0001F600\xD800\";", true), "pairs"),
               (Table{{"k", "\xF0\x9F\x98\x80\xEF\xBF\xBD"}}));
@@ -80,11 +80,20 @@ TEST(StringTableTest, AMalformedEntryIsSkippedWithOneLogLineAndTheRestLoads)
     } cases[] = {
         {"missing semicolon", "\"a\" = \"1\"\n\"b\" = \"2\";\n", {{"b", "2"}}, "line 1: ';' is missing after a value"},
         {"missing equals", "\"a\" \"1\";\n\"b\" = \"2\";\n", {{"b", "2"}}, "line 1: '=' is missing after a key"},
-        {"stray character", "\"a\" = \"1\";\n= \"x\";\n\"b\" = \"2\";\n", {{"a", "1"}, {"b", "2"}}, "line 2: an unexpected character '='"},
+        {"stray character",
+         "\"a\" = \"1\";\n= \"x\";\n\"b\" = \"2\";\n",
+         {{"a", "1"}, {"b", "2"}},
+         "line 2: an unexpected character '='"},
         {"open quote", "\"a\" = \"1\";\n\"b\" = \"2;\n", {{"a", "1"}}, "line 2: a text that is not closed"},
-        {"open comment", "\"a\" = \"1\";\n/* never closed\n\"b\" = \"2\";\n", {{"a", "1"}, {"b", "2"}}, "line 2: a comment that is not closed"},
+        {"open comment",
+         "\"a\" = \"1\";\n/* never closed\n\"b\" = \"2\";\n",
+         {{"a", "1"}, {"b", "2"}},
+         "line 2: a comment that is not closed"},
         {"missing value", "\"a\" = ;\n\"b\" = \"2\";", {{"b", "2"}}, "line 1: an unexpected character ';'"},
-        {"two bad entries", "x = ;\ny = ;\n\"b\" = \"2\";", {{"b", "2"}}, "2 malformed entries skipped, the first at line 1"},
+        {"two bad entries",
+         "x = ;\ny = ;\n\"b\" = \"2\";",
+         {{"b", "2"}},
+         "2 malformed entries skipped, the first at line 1"},
         {"end of text", "\"a\" =", {}, "line 1: a text is missing at the end"},
     };
     for (const auto& c : cases) {

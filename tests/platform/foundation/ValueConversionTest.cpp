@@ -50,8 +50,12 @@ const TextCase kTextCases[] = {
     {"00y", true, 0, 0, 0},  // leading zeros are passed over before the letter
     {"0.5", false, 0, 0, 0.5},
     {"  \t\n 42", true, 42, 42, 42},
-    {"\xC2\xA0" "42", true, 42, 42, 42},          // no-break space is white space
-    {"\xE2\x80\xA8" "42", true, 42, 42, 42},      // so is the line separator
+    {"\xC2\xA0"
+     "42",
+     true, 42, 42, 42},  // no-break space is white space
+    {"\xE2\x80\xA8"
+     "42",
+     true, 42, 42, 42},  // so is the line separator
     {"x42", false, 0, 0, 0},
     {"", false, 0, 0, 0},
     {"   ", false, 0, 0, 0},
@@ -95,7 +99,8 @@ TEST(ValueConversionTest, TextsConvertAsThePlatformReadsThem)
 TEST(ValueConversionTest, FloatValueReadsTheTextItselfNotTheRoundedDouble)
 {
     // Rounded once to float; going through double first would round twice.
-    EXPECT_EQ(ValueConversion::floatValue("1.00000005960464477539062500001"), std::strtof("1.00000005960464477539062500001", nullptr));
+    EXPECT_EQ(ValueConversion::floatValue("1.00000005960464477539062500001"),
+              std::strtof("1.00000005960464477539062500001", nullptr));
     EXPECT_EQ(ValueConversion::floatValue("1e39"), std::numeric_limits<float>::infinity());
     EXPECT_EQ(ValueConversion::floatValue("20"), 20.0f);
 }

@@ -130,7 +130,8 @@ TEST(AssociatedObjects, ObjectHeldByASharedPtrTakesItsAssociationsWithIt)
 TEST(AssociatedObjects, NSObjectHeldByASharedPtrIsNamedByItself)
 {
     auto control = std::make_shared<Switch>();
-    objc_setAssociatedObject(control, kUserDataKey, std::make_shared<Payload>(Payload{"shared"}), OBJC_ASSOCIATION_RETAIN);
+    objc_setAssociatedObject(control, kUserDataKey, std::make_shared<Payload>(Payload{"shared"}),
+                             OBJC_ASSOCIATION_RETAIN);
     const Switch* raw = control.get();
     EXPECT_EQ(objc_getAssociatedObject<Payload>(raw, kUserDataKey)->name, "shared");
 }
@@ -138,7 +139,8 @@ TEST(AssociatedObjects, NSObjectHeldByASharedPtrIsNamedByItself)
 TEST(AssociatedObjects, CopiedNSObjectStartsWithoutAssociations)
 {
     Switch control;
-    objc_setAssociatedObject(&control, kUserDataKey, std::make_shared<Payload>(Payload{"mine"}), OBJC_ASSOCIATION_RETAIN);
+    objc_setAssociatedObject(&control, kUserDataKey, std::make_shared<Payload>(Payload{"mine"}),
+                             OBJC_ASSOCIATION_RETAIN);
     Switch copy = control;
     EXPECT_EQ(objc_getAssociatedObject<Payload>(&copy, kUserDataKey), nullptr);
     EXPECT_NE(objc_getAssociatedObject<Payload>(&control, kUserDataKey), nullptr);
@@ -148,7 +150,11 @@ namespace {
 // A value whose destructor uses associations itself.
 struct Reentrant {
     Switch* target;
-    ~Reentrant() { objc_setAssociatedObject(target, kOtherKey, std::make_shared<Payload>(Payload{"late"}), OBJC_ASSOCIATION_RETAIN); }
+    ~Reentrant()
+    {
+        objc_setAssociatedObject(target, kOtherKey, std::make_shared<Payload>(Payload{"late"}),
+                                 OBJC_ASSOCIATION_RETAIN);
+    }
 };
 }  // namespace
 

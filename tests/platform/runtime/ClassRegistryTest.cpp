@@ -47,7 +47,8 @@ struct Shape {
 struct Square : Shape {
     int corners() const override { return 4; }
 };
-const ObjcClassRegistrar squareRegistrar("RegistryTestSquare", "", [](ObjcClass& cls) { class_addFactory<Shape, Square>(cls); });
+const ObjcClassRegistrar squareRegistrar("RegistryTestSquare", "",
+                                         [](ObjcClass& cls) { class_addFactory<Shape, Square>(cls); });
 const ObjcClassRegistrar smallSquareRegistrar("RegistryTestSmallSquare", "RegistryTestSquare");
 }  // namespace
 
@@ -124,7 +125,8 @@ TEST(ClassRegistry, ClassesRegisteredWhileAnImageLoadsAreThatImages)
 
     EXPECT_EQ(objc_copyClassNamesForImage("/Library/Bundles/Outer.bundle"),
               (std::vector<std::string>{"RegistryTestOuterA", "RegistryTestOuterB"}));
-    EXPECT_EQ(objc_copyClassNamesForImage("/Library/Bundles/Inner.bundle"), std::vector<std::string>{"RegistryTestInner"});
+    EXPECT_EQ(objc_copyClassNamesForImage("/Library/Bundles/Inner.bundle"),
+              std::vector<std::string>{"RegistryTestInner"});
     EXPECT_STREQ(class_getImageName(objc_getClass("RegistryTestInner")), "/Library/Bundles/Inner.bundle");
     EXPECT_STREQ(class_getImageName(objc_getMetaClass("RegistryTestInner")), "/Library/Bundles/Inner.bundle");
     EXPECT_STREQ(class_getImageName(objc_getClass("RegistryTestAfterwards")), "");

@@ -20,9 +20,8 @@ struct ClassPair {
 ClassPair makePair(const std::string& stem)
 {
     std::unique_ptr<ObjcClass> base = objc_allocateClassPair("", stem + "Base");
-    base->addMethod<void(Speaker&, std::string)>("say:", [](Speaker& self, std::string word) {
-        self.said.push_back("base " + word);
-    });
+    base->addMethod<void(Speaker&, std::string)>(
+        "say:", [](Speaker& self, const std::string& word) { self.said.push_back("base " + word); });
     base->addMethod<int(Speaker&)>("count", [](Speaker& self) { return int(self.said.size()); });
     Class registeredBase = objc_registerClassPair(std::move(base));
     Class registeredDerived = objc_registerClassPair(objc_allocateClassPair(stem + "Base", stem + "Derived"));
@@ -40,9 +39,8 @@ TEST(MethodTable, SubclassInheritsUntilItHasItsOwn)
     pair.derived->send<SayMethod>("say:", speaker, "hello");
     EXPECT_EQ(speaker.said, std::vector<std::string>{"base hello"});
 
-    IMP<SayMethod> previous = pair.derived->replaceMethod<SayMethod>("say:", [](Speaker& self, std::string word) {
-        self.said.push_back("derived " + word);
-    });
+    IMP<SayMethod> previous = pair.derived->replaceMethod<SayMethod>(
+        "say:", [](Speaker& self, const std::string& word) { self.said.push_back("derived " + word); });
     ASSERT_TRUE(previous);  // the inherited one
     previous(speaker, "again");
     pair.derived->send<SayMethod>("say:", speaker, "mine");
@@ -95,8 +93,9 @@ TEST(MethodTable, ImplementationReplacedDuringItsOwnSendFinishes)
     auto witness = std::make_shared<std::string>("captured");
     std::weak_ptr<std::string> watch = witness;
     Class derived = pair.derived;
-    derived->replaceMethod<SayMethod>("say:", [derived, witness](Speaker& self, std::string word) {
-        derived->replaceMethod<SayMethod>("say:", [](Speaker& inner, std::string) { inner.said.push_back("next"); });
+    derived->replaceMethod<SayMethod>("say:", [derived, witness](Speaker& self, const std::string& word) {
+        derived->replaceMethod<SayMethod>("say:",
+                                          [](Speaker& inner, const std::string&) { inner.said.push_back("next"); });
         self.said.push_back(*witness + " " + word);
     });
     witness.reset();

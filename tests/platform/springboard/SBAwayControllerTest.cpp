@@ -59,11 +59,13 @@ TEST(SBAwayViewPluginController, PrincipalClassHandsOutItsControllerThroughTheRu
     Class principal = objc_getClass("SBAwayControllerTestPlugin");
     ASSERT_NE(principal, nullptr);
     EXPECT_TRUE(principal->isSubclassOfClass(objc_getClass("SBAwayViewPluginController")));
-    std::shared_ptr<SBAwayViewPluginController> controller = SBAwayViewPluginController::rootViewControllerOfClass(principal);
+    std::shared_ptr<SBAwayViewPluginController> controller =
+        SBAwayViewPluginController::rootViewControllerOfClass(principal);
     ASSERT_NE(controller, nullptr);
     EXPECT_NE(dynamic_cast<RecordingController*>(controller.get()), nullptr);
 
-    EXPECT_EQ(SBAwayViewPluginController::rootViewControllerOfClass(objc_getClass("SBAwayControllerTestNoRoot")), nullptr);
+    EXPECT_EQ(SBAwayViewPluginController::rootViewControllerOfClass(objc_getClass("SBAwayControllerTestNoRoot")),
+              nullptr);
     EXPECT_EQ(SBAwayViewPluginController::rootViewControllerOfClass(nullptr), nullptr);
 }
 

@@ -120,7 +120,8 @@ TEST_F(SBAwayViewTest, UpdateInterfaceGoesThroughTheHooksAndLaysOutForTheNewSize
     EXPECT_EQ(awayView->clockLabel()->superview()->frame(), CGRectMake(0, 0, 320, SBAwayView::topBarHeight));
     bool bottomBarFound = false;
     for (const auto& subview : awayView->subviews())
-        bottomBarFound |= subview->frame() == CGRectMake(0, 568 - SBAwayView::bottomBarHeight, 320, SBAwayView::bottomBarHeight);
+        bottomBarFound |=
+            subview->frame() == CGRectMake(0, 568 - SBAwayView::bottomBarHeight, 320, SBAwayView::bottomBarHeight);
     EXPECT_TRUE(bottomBarFound);
 }
 

@@ -20,7 +20,8 @@ constexpr const char* kBundlePath = "/Library/LockScreen/Plugins/Broken.bundle";
 
 std::string infoPlist(const std::string& entries)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + entries + "</dict>\n</plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + entries +
+           "</dict>\n</plist>\n";
 }
 
 std::string entry(const std::string& key, const std::string& value)
@@ -81,9 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                      kBundlePath, "Info.plist cannot be read"},
         BrokenBundle{"no executable named", infoPlist(entry("NSPrincipalClass", "BrokenController")),
                      Executable::EmptyPlugin, kBundlePath, "names no executable (CFBundleExecutable)"},
-        BrokenBundle{"executable outside the bundle",
-                     infoPlist(entry("CFBundleExecutable", "../Plugin") + entry("NSPrincipalClass", "BrokenController")),
-                     Executable::EmptyPlugin, kBundlePath, "is not a file of the bundle"},
+        BrokenBundle{
+            "executable outside the bundle",
+            infoPlist(entry("CFBundleExecutable", "../Plugin") + entry("NSPrincipalClass", "BrokenController")),
+            Executable::EmptyPlugin, kBundlePath, "is not a file of the bundle"},
         BrokenBundle{"no principal class named", infoPlist(entry("CFBundleExecutable", "Plugin")),
                      Executable::EmptyPlugin, kBundlePath, "names no principal class (NSPrincipalClass)"},
         BrokenBundle{"executable missing",
@@ -129,7 +131,8 @@ TEST(SBPluginBundleLoader, LoadsAPluginWhoseInitialiserHooksTheLockScreen)
 
     auto awayView = std::make_shared<SBAwayView>();
     awayView->initWithFrame(CGRectMake(0, 0, 320, 480));
-    std::shared_ptr<SBAwayViewPluginController> controller = SBAwayViewPluginController::rootViewControllerOfClass(principal);
+    std::shared_ptr<SBAwayViewPluginController> controller =
+        SBAwayViewPluginController::rootViewControllerOfClass(principal);
     ASSERT_NE(controller, nullptr);
     SBAwayController lockScreen(awayView, controller);
     lockScreen.lock();

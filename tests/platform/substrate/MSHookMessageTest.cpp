@@ -120,7 +120,8 @@ TEST(MSHookMessage, HookThatCannotBeInstalledChangesNothing)
 TEST(MSHookMessage, PrefixKeepsThePreviousUnderAPrefixedSelector)
 {
     Class screen = makeScreenClass("HookTestPrefix");
-    MSHookMessage<UpdateMethod>(screen, "update", [](Screen& self) { self.calls.push_back("hook"); }, "orig_");
+    MSHookMessage<UpdateMethod>(
+        screen, "update", [](Screen& self) { self.calls.push_back("hook"); }, "orig_");
     Screen instance;
     screen->send<UpdateMethod>("orig_update", instance);
     screen->send<UpdateMethod>("update", instance);
@@ -179,6 +180,7 @@ TEST(MSHookMessageEx, RefusedHookLeavesThePreviousSlotAlone)
 {
     Class screen = makeScreenClass("HookTestExRefused");
     IMP<UpdateMethod> previous = [](Screen&) {};
-    EXPECT_FALSE(MSHookMessageEx<UpdateMethod>(screen, "redraw", [](Screen&) {}, &previous));
+    EXPECT_FALSE(MSHookMessageEx<UpdateMethod>(
+        screen, "redraw", [](Screen&) {}, &previous));
     EXPECT_TRUE(previous);
 }

@@ -56,7 +56,8 @@ TEST(UIViewAnimation, TheCurvesAtChosenMoments)
         {UIViewAnimationCurveEaseInOut, 1, 1},
     };
     for (const Sample& sample : samples)
-        EXPECT_NEAR(UIViewAnimationCurveValue(sample.curve, sample.t), sample.value, 1e-9) << sample.curve << " " << sample.t;
+        EXPECT_NEAR(UIViewAnimationCurveValue(sample.curve, sample.t), sample.value, 1e-9)
+            << sample.curve << " " << sample.t;
     for (double t : {0.1, 0.25, 0.4}) {
         double early = UIViewAnimationCurveValue(UIViewAnimationCurveEaseInOut, t);
         EXPECT_LT(early, t);

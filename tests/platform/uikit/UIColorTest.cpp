@@ -50,8 +50,7 @@ TEST(UIColor, EqualAndHashedByComponents)
          UIColor::colorWithCGColor(CGColorCreateRGB(0.2f, 0.4f, 0.6f, 0.5f)), true},
         {"zero and minus zero", UIColor::colorWithRed(0, 0, 0, 1), UIColor::colorWithRed(-0.0f, 0, 0, 1), true},
         {"not a number in both", UIColor::colorWithRed(NAN, 0, 0, 1), UIColor::colorWithRed(NAN, 0, 0, 1), true},
-        {"other red", UIColor::colorWithRed(0.2f, 0.4f, 0.6f, 1), UIColor::colorWithRed(0.3f, 0.4f, 0.6f, 1),
-         false},
+        {"other red", UIColor::colorWithRed(0.2f, 0.4f, 0.6f, 1), UIColor::colorWithRed(0.3f, 0.4f, 0.6f, 1), false},
         {"other alpha", UIColor::blackColor(), UIColor::colorWithRed(0, 0, 0, 0.5f), false},
         {"channels swapped", UIColor::colorWithRed(1, 0, 0, 1), UIColor::colorWithRed(0, 1, 0, 1), false},
     };

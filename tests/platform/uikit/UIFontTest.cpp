@@ -54,14 +54,15 @@ TEST_P(UIFontResolution, ResolvesToTheInstalledFace)
 INSTANTIATE_TEST_SUITE_P(Names, UIFontResolution, testing::ValuesIn(kResolutions),
                          [](const testing::TestParamInfo<Resolution>& info) {
                              std::string name = info.param.name;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 
 TEST(UIFont, NoneForANameWithoutAFont)
 {
-    for (const char* name : {"Zapfino", "MarkerFelt-Thin", "NoSuchFont-Regular", "", "helvetica-bold",
-                             "liberationsans-bold"}) {
+    for (const char* name :
+         {"Zapfino", "MarkerFelt-Thin", "NoSuchFont-Regular", "", "helvetica-bold", "liberationsans-bold"}) {
         EXPECT_FALSE(UIFont::fontWithName(name, 17)) << name;
     }
     EXPECT_FALSE(UIFont::fontWithName(std::string("Helvetica\0Bold", 14), 17));
@@ -125,6 +126,9 @@ TEST(UIStringDrawing, MeasuresOneLineInTheFont)
 TEST(UIStringDrawing, ToleratesTextThatIsNotUTF8)
 {
     auto font = UIFont::fontWithName("Helvetica", 17);
-    CGSize size = sizeWithFont(std::string("ab\xff\xfe" "cd\0ef", 9), font);
+    CGSize size = sizeWithFont(std::string("ab\xff\xfe"
+                                           "cd\0ef",
+                                           9),
+                               font);
     EXPECT_GT(size.width, sizeWithFont("abcd", font).width);
 }

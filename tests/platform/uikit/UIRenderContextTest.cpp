@@ -129,7 +129,7 @@ TEST(UIRenderContext, TransparencyLayersCompositeAsAWhole)
     context.beginTransparencyLayer();
     context.fillRect(CGRectMake(0, 0, 10, 10), *red);
     context.fillRect(CGRectMake(0, 0, 5, 10), *red);  // overlap must not darken
-    context.save();                                    // left open: closes with the layer
+    context.save();  // left open: closes with the layer
     context.endTransparencyLayer(0.5f);
     context.endTransparencyLayer(0.5f);  // none open: ignored
 
@@ -158,8 +158,8 @@ TEST(UIRenderContext, NumbersThatAreNoNumbersDoNotBreakLaterDrawing)
 TEST(UIRenderContext, DrawsImagesScaledIntoTheirRectangle)
 {
     // Red, green on top; blue, white below (alpha, red, green, blue bytes).
-    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
-        255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255});
+    auto pixels = std::make_shared<const std::vector<std::uint8_t>>(
+        std::vector<std::uint8_t>{255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255});
     auto image = UIImage::imageWithCGImage(
         CGImageCreate(2, 2, 8, kCGImageAlphaPremultipliedFirst, CGColorSpaceCreateDeviceRGB(), pixels), 1);
     ASSERT_TRUE(image);
@@ -178,8 +178,8 @@ TEST(UIRenderContext, TextIsDrawnInItsColourInsideItsRectangle)
     UIRenderContext context(CGSizeMake(200, 40), 2);
     context.fillRect(CGRectMake(0, 0, 200, 40), *UIColor::whiteColor());
     CGRect rect = CGRectMake(20, 5, 160, 30);
-    context.drawText("HHHH Meeting", rect, helvetica(20), *UIColor::colorWithRed(1, 0, 0, 1), 0,
-                     UITextTruncation::Tail, std::nullopt);
+    context.drawText("HHHH Meeting", rect, helvetica(20), *UIColor::colorWithRed(1, 0, 0, 1), 0, UITextTruncation::Tail,
+                     std::nullopt);
 
     int red = 0;
     for (CGFloat y = 0; y < 40; y += 0.5f) {

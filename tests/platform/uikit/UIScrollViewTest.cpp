@@ -17,8 +17,9 @@ public:
 };
 
 struct ScrollFixture {
-    ScrollFixture() : clock(kStart), view(std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 400))),
-                      recorder(std::make_shared<ScrollRecorder>())
+    ScrollFixture()
+        : clock(kStart), view(std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 400))),
+          recorder(std::make_shared<ScrollRecorder>())
     {
         view->setContentSize(CGSizeMake(320, 1000));
         view->setDelegate(recorder);

@@ -62,8 +62,9 @@ TEST(UISwitchActions, CallablesAndRemovingTargets)
     auto control = std::make_shared<UISwitch>();
     auto owner = std::make_shared<int>(0);
     int calls = 0;
-    control->addTarget(owner, [&calls](UIControl& sender) { calls += dynamic_cast<UISwitch&>(sender).isOn() ? 1 : 10; },
-                       UIControlEventValueChanged);
+    control->addTarget(
+        owner, [&calls](UIControl& sender) { calls += dynamic_cast<UISwitch&>(sender).isOn() ? 1 : 10; },
+        UIControlEventValueChanged);
     auto pane = std::make_shared<Pane>();
     control->addTarget(pane, &Pane::toggle, UIControlEventValueChanged);
     control->handleTap();

@@ -11,7 +11,10 @@
 
 namespace {
 
-NSIndexPath row(int section, int row) { return NSIndexPath::indexPathForRow(row, section); }
+NSIndexPath row(int section, int row)
+{
+    return NSIndexPath::indexPathForRow(row, section);
+}
 
 // A data source and delegate over a list of row counts, writing down what the table asks.
 class Recorder : public UITableViewDataSource, public UITableViewDelegate {
@@ -63,7 +66,8 @@ public:
 
     bool askedFor(std::string_view prefix) const
     {
-        return std::any_of(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& call) { return call.rfind(prefix, 0) == 0; });
     }
 
     std::vector<int> rows;

@@ -75,7 +75,8 @@ TEST(UITouchDriverTaps, ATapOnARowSelectsItAndTellsTheDelegate)
 TEST(UITouchDriverTaps, ATapOnASwitchFlipsItAndSendsItsAction)
 {
     TouchFixture fixture;
-    auto control = std::static_pointer_cast<UISwitch>(fixture.table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->accessoryView());
+    auto control = std::static_pointer_cast<UISwitch>(
+        fixture.table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0))->accessoryView());
     CGPoint centre = control->convertPointToView(CGPointMake(40, 13), fixture.root.get());
     EXPECT_EQ(fixture.driver.hitTest(centre), control);
     EXPECT_TRUE(fixture.driver.tap(centre));

@@ -29,8 +29,8 @@ public:
 std::shared_ptr<UIImage> imageOfPixels(std::size_t width, std::size_t height, CGFloat scale)
 {
     auto pixels = std::make_shared<const std::vector<std::uint8_t>>(width * height * 4, 0xFF);
-    CGImageRef image = CGImageCreate(width, height, width * 4, kCGImageAlphaPremultipliedFirst,
-                                     CGColorSpaceCreateDeviceRGB(), pixels);
+    CGImageRef image =
+        CGImageCreate(width, height, width * 4, kCGImageAlphaPremultipliedFirst, CGColorSpaceCreateDeviceRGB(), pixels);
     return UIImage::imageWithCGImage(image, scale);
 }
 
@@ -74,7 +74,9 @@ TEST(UIViewDumpFormat, EveryKindOfViewWithExactlyItsKeys)
       "hidden": true,
       "alpha": 1,
       "backgroundColor": null,
-      "text": "Tue \"12\"\n)" "\u00e9t\u00e9" R"(",
+      "text": "Tue \"12\"\n)"
+                           "\u00e9t\u00e9"
+                           R"(",
       "textColor": [0, 0, 0, 1],
       "font": {
         "name": "Helvetica-Bold",
@@ -210,7 +212,9 @@ TEST(UIViewDumpFormat, TablesShowTheirOffsetSizeVisibleRowsAndCells)
 TEST(UIViewDumpFormat, ControlCharactersAreEscapedAndUndefinedNumbersAreNull)
 {
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, std::numeric_limits<float>::infinity(), 1));
-    label->setText(std::string("a\x01" "b\tc\\", 6));
+    label->setText(std::string("a\x01"
+                               "b\tc\\",
+                               6));
     label->setTextColor(nullptr);
     std::string json = UIViewDump::JSONForView(*label);
     EXPECT_NE(json.find(R"("text": "a\u0001b\tc\\")"), std::string::npos) << json;

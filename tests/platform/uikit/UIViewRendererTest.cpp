@@ -31,8 +31,8 @@ using Pixel = UIRenderContext::Pixel;
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel " << int(actual.red) << "," << int(actual.green) << ","
                                          << int(actual.blue) << "," << int(actual.alpha) << " is not "
-                                         << int(expected.red) << "," << int(expected.green) << ","
-                                         << int(expected.blue) << "," << int(expected.alpha);
+                                         << int(expected.red) << "," << int(expected.green) << "," << int(expected.blue)
+                                         << "," << int(expected.alpha);
 }
 
 std::shared_ptr<UIView> box(CGRect frame, std::shared_ptr<UIColor> color)
@@ -42,7 +42,10 @@ std::shared_ptr<UIView> box(CGRect frame, std::shared_ptr<UIColor> color)
     return view;
 }
 
-std::shared_ptr<UIColor> rgb(float r, float g, float b, float a = 1) { return UIColor::colorWithRed(r, g, b, a); }
+std::shared_ptr<UIColor> rgb(float r, float g, float b, float a = 1)
+{
+    return UIColor::colorWithRed(r, g, b, a);
+}
 
 // Whether some pixel of the rectangle is near the colour (text: somewhere in its glyphs).
 bool anyPixelNear(const UIRenderContext& context, CGRect rect, Pixel colour, int tolerance)
@@ -86,10 +89,11 @@ TEST(UIViewRendererPixels, BackgroundsAlphaHiddenViewsAndClipping)
     EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(10, 10)), {255, 0, 0, 255}));
     EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(30, 10)), {128, 0, 128, 255}, 3));  // half blue over red
     EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(60, 10)), {128, 128, 255, 255}, 3));  // half blue over white
-    EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(10, 50)), {255, 255, 255, 255}));      // hidden
-    EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(75, 65)), {255, 255, 0, 255}));        // inside the clip
-    EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(90, 75)), {255, 255, 255, 255}));      // clipped away
-    EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(5, 70)), {128, 128, 255, 255}, 3));    // blue over green, halved as one
+    EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(10, 50)), {255, 255, 255, 255}));  // hidden
+    EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(75, 65)), {255, 255, 0, 255}));  // inside the clip
+    EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(90, 75)), {255, 255, 255, 255}));  // clipped away
+    EXPECT_TRUE(
+        near(context.pixelAtPoint(CGPointMake(5, 70)), {128, 128, 255, 255}, 3));  // blue over green, halved as one
     EXPECT_TRUE(near(context.pixelAtPoint(CGPointMake(15, 70)), {128, 255, 128, 255}, 3));
 }
 

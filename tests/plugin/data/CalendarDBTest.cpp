@@ -93,23 +93,24 @@ protected:
     }
 
     TemporaryDirectory root;
-    DeviceRootGuard rootGuard {root.path()};
-    LocalTimeZoneGuard zoneGuard {"UTC"};
-    SimulatedClockGuard clock {kNow};
+    DeviceRootGuard rootGuard{root.path()};
+    LocalTimeZoneGuard zoneGuard{"UTC"};
+    SimulatedClockGuard clock{kNow};
     std::shared_ptr<CalendarSettings> settings;
     std::shared_ptr<EKEventStore> store;
     std::unique_ptr<CalendarDB> database;
 };
 
 // Three days of 3, 4 and 2 timed events.
-const std::vector<Event> kNineEvents {
+const std::vector<Event> kNineEvents{
     {"a1", "20260311T110000Z", "20260311T113000Z"}, {"a2", "20260311T120000Z", "20260311T123000Z"},
     {"a3", "20260311T130000Z", "20260311T133000Z"}, {"b1", "20260312T090000Z", "20260312T093000Z"},
     {"b2", "20260312T100000Z", "20260312T103000Z"}, {"b3", "20260312T110000Z", "20260312T113000Z"},
     {"b4", "20260312T120000Z", "20260312T123000Z"}, {"c1", "20260313T090000Z", "20260313T093000Z"},
     {"c2", "20260313T100000Z", "20260313T103000Z"},
 };
-constexpr const char* kAllNine = "2026-03-11 00:00 a1, a2, a3 | 2026-03-12 00:00 b1, b2, b3, b4 | 2026-03-13 00:00 c1, c2";
+constexpr const char* kAllNine =
+    "2026-03-11 00:00 a1, a2, a3 | 2026-03-12 00:00 b1, b2, b3, b4 | 2026-03-13 00:00 c1, c2";
 
 TEST_F(CalendarDBTest, TheEntryCapCutsDaysButKeepsTheirKeys)
 {
@@ -130,9 +131,8 @@ TEST_F(CalendarDBTest, TheEntryCapCutsDaysButKeepsTheirKeys)
         writePreferences({{"maxEntriesDisplayed", c.cap}});
         const CalendarDB& db = refreshed();
         EXPECT_EQ(listing(db), c.expected) << "cap " << c.cap;
-        EXPECT_EQ(db.eventKeys(),
-                  (std::vector<NSDate> {utcDate("2026-03-11 00:00:00"), utcDate("2026-03-12 00:00:00"),
-                                        utcDate("2026-03-13 00:00:00")}))
+        EXPECT_EQ(db.eventKeys(), (std::vector<NSDate>{utcDate("2026-03-11 00:00:00"), utcDate("2026-03-12 00:00:00"),
+                                                       utcDate("2026-03-13 00:00:00")}))
             << "cap " << c.cap;
     }
 }
@@ -155,22 +155,16 @@ TEST_P(CalendarDBRangeTest, EndsAfterWholeUnitsFromTheStartOfToday)
     EXPECT_EQ(range.end().description(), expected.description());
 }
 
-INSTANTIATE_TEST_SUITE_P(Intervals, CalendarDBRangeTest,
-                         testing::Values(RangeCase {-1, ""}, RangeCase {-1.9, ""}, RangeCase {-86400, ""},
-                                         RangeCase {-0.5, "2026-03-12 00:00:00"},
-                                         RangeCase {0, "2026-03-12 00:00:00"},
-                                         RangeCase {3600, "2026-03-12 00:00:00"},
-                                         RangeCase {86399, "2026-03-12 00:00:00"},
-                                         RangeCase {86400, "2026-03-12 00:00:00"},
-                                         RangeCase {172800, "2026-03-13 00:00:00"},
-                                         RangeCase {604799, "2026-03-17 00:00:00"},
-                                         RangeCase {604800, "2026-03-18 00:00:00"},
-                                         RangeCase {1209600, "2026-03-25 00:00:00"},
-                                         RangeCase {2591999, "2026-04-08 00:00:00"},
-                                         RangeCase {2592000, "2026-04-11 00:00:00"},
-                                         RangeCase {5183999, "2026-04-11 00:00:00"},
-                                         RangeCase {5184000, "2026-05-11 00:00:00"},
-                                         RangeCase {31536000, "2027-03-11 00:00:00"}));
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, CalendarDBRangeTest,
+    testing::Values(RangeCase{-1, ""}, RangeCase{-1.9, ""}, RangeCase{-86400, ""},
+                    RangeCase{-0.5, "2026-03-12 00:00:00"}, RangeCase{0, "2026-03-12 00:00:00"},
+                    RangeCase{3600, "2026-03-12 00:00:00"}, RangeCase{86399, "2026-03-12 00:00:00"},
+                    RangeCase{86400, "2026-03-12 00:00:00"}, RangeCase{172800, "2026-03-13 00:00:00"},
+                    RangeCase{604799, "2026-03-17 00:00:00"}, RangeCase{604800, "2026-03-18 00:00:00"},
+                    RangeCase{1209600, "2026-03-25 00:00:00"}, RangeCase{2591999, "2026-04-08 00:00:00"},
+                    RangeCase{2592000, "2026-04-11 00:00:00"}, RangeCase{5183999, "2026-04-11 00:00:00"},
+                    RangeCase{5184000, "2026-05-11 00:00:00"}, RangeCase{31536000, "2027-03-11 00:00:00"}));
 
 TEST_F(CalendarDBTest, NoLimitListsEventsFarAhead)
 {
@@ -179,16 +173,15 @@ TEST_F(CalendarDBTest, NoLimitListsEventsFarAhead)
                   {{"Soon", "20260311T120000Z", "20260311T130000Z"},
                    {"Next year", "20270601T120000Z", "20270601T130000Z"},
                    {"Later", "20280105T120000Z", "20280105T130000Z"}});
-    EXPECT_EQ(listing(refreshed()),
-              "2026-03-11 00:00 Soon | 2027-06-01 00:00 Next year | 2028-01-05 00:00 Later");
+    EXPECT_EQ(listing(refreshed()), "2026-03-11 00:00 Soon | 2027-06-01 00:00 Next year | 2028-01-05 00:00 Later");
 }
 
 TEST_F(CalendarDBTest, ARangeThatEndsTomorrowListsTodayOnly)
 {
     writePreferences({{"maxTimeInterval", 3600}});
-    writeCalendar("work.ics", "Work",
-                  {{"Today", "20260311T120000Z", "20260311T130000Z"},
-                   {"Tomorrow", "20260312T120000Z", "20260312T130000Z"}});
+    writeCalendar(
+        "work.ics", "Work",
+        {{"Today", "20260311T120000Z", "20260311T130000Z"}, {"Tomorrow", "20260312T120000Z", "20260312T130000Z"}});
     EXPECT_EQ(listing(refreshed()), "2026-03-11 00:00 Today");
 }
 
@@ -247,8 +240,8 @@ TEST_F(CalendarDBTest, AllDayEventsComeFirstThenTimedByStart)
     ASSERT_EQ(db.events().size(), 1u);
     const CalendarDB::EventList& day = db.events().begin()->second;
     ASSERT_EQ(day.size(), 5u);
-    EXPECT_EQ((std::set<std::string> {day[0]->summary(), day[1]->summary()}),
-              (std::set<std::string> {"Holiday A", "Holiday B"}));
+    EXPECT_EQ((std::set<std::string>{day[0]->summary(), day[1]->summary()}),
+              (std::set<std::string>{"Holiday A", "Holiday B"}));
     EXPECT_EQ(day[2]->summary(), "Early");
     EXPECT_EQ(day[3]->summary(), "Noon");
     EXPECT_EQ(day[4]->summary(), "Late");
@@ -290,7 +283,7 @@ TEST_F(CalendarDBTest, OnlyTheStoredCalendarsAreListed)
     writeCalendar("home.ics", "Home", {{"Dinner", "20260311T190000Z", "20260311T200000Z"}});
     writeCalendar("work.ics", "Work", {{"Review", "20260311T120000Z", "20260311T130000Z"}});
     // The type as a real, as another writer may store it, still matches.
-    writePreferences({{"visibleCalendars", NSArray {NSDictionary {{"title", "Home"}, {"type", 0.0}}}}});
+    writePreferences({{"visibleCalendars", NSArray{NSDictionary{{"title", "Home"}, {"type", 0.0}}}}});
     const std::string before = readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist");
     EXPECT_EQ(listing(refreshed()), "2026-03-11 00:00 Dinner");
     EXPECT_EQ(readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist"), before);
@@ -300,7 +293,7 @@ TEST_F(CalendarDBTest, ACalendarWithoutTitleMatchesOnlyAnIdentifierWithoutTitle)
 {
     writeCalendar("untitled.ics", "", {{"Unnamed", "20260311T190000Z", "20260311T200000Z"}});
     writeCalendar("work.ics", "Work", {{"Review", "20260311T120000Z", "20260311T130000Z"}});
-    writePreferences({{"visibleCalendars", NSArray {NSDictionary {{"type", 0}}}}});
+    writePreferences({{"visibleCalendars", NSArray{NSDictionary{{"type", 0}}}}});
     LogCapture log;
     EXPECT_EQ(listing(refreshed()), "2026-03-11 00:00 Unnamed");
     EXPECT_FALSE(log.contains(kNoVisibleCalendars));
@@ -310,17 +303,17 @@ TEST_F(CalendarDBTest, StoredCalendarsThatNoLongerExistSelectAllAndAreRewritten)
 {
     writeCalendar("home.ics", "Home", {{"Dinner", "20260311T190000Z", "20260311T200000Z"}});
     writeCalendar("work.ics", "Work", {{"Review", "20260311T120000Z", "20260311T130000Z"}});
-    writePreferences({{"showDots", true},
-                      {"visibleCalendars", NSArray {NSDictionary {{"title", "Old name"}, {"type", 0}}}}});
+    writePreferences(
+        {{"showDots", true}, {"visibleCalendars", NSArray{NSDictionary{{"title", "Old name"}, {"type", 0}}}}});
     LogCapture log;
     const CalendarDB& db = refreshed();
     EXPECT_EQ(listing(db), "2026-03-11 00:00 Review, Dinner");
-    EXPECT_EQ(log.lines(), std::vector<std::string> {kNoVisibleCalendars});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{kNoVisibleCalendars});
 
     NSArray all;
     for (const auto& calendar : store->calendars())
-        all.emplace_back(NSDictionary {{"title", *calendar->title()}, {"type", calendar->type()}});
-    EXPECT_EQ(preferencesOnDisk(), (NSDictionary {{"showDots", true}, {"visibleCalendars", all}}));
+        all.emplace_back(NSDictionary{{"title", *calendar->title()}, {"type", calendar->type()}});
+    EXPECT_EQ(preferencesOnDisk(), (NSDictionary{{"showDots", true}, {"visibleCalendars", all}}));
     EXPECT_EQ(settings->visibleCalendars(), all);
 
     // The next refresh finds them all and writes nothing more.
@@ -336,16 +329,16 @@ TEST_F(CalendarDBTest, AStoreWithoutCalendarsWritesAnEmptyList)
     EXPECT_TRUE(db.events().empty());
     EXPECT_TRUE(db.eventKeys().empty());
     EXPECT_TRUE(log.contains(kNoVisibleCalendars));
-    EXPECT_EQ(preferencesOnDisk(), (NSDictionary {{"visibleCalendars", NSArray {}}}));
+    EXPECT_EQ(preferencesOnDisk(), (NSDictionary{{"visibleCalendars", NSArray{}}}));
 }
 
 TEST_F(CalendarDBTest, DayKeysAreMidnightsOfTheViewedTimeZone)
 {
     // New York keeps summer time from 8 March 2026: midnight there is 04:00 UTC.
     writeMobilecal({{"ViewedTimeZoneAutomatic", false}, {"ViewedTimeZone", "America/New_York"}});
-    writeCalendar("work.ics", "Work",
-                  {{"Evening", "20260312T020000Z", "20260312T030000Z"},
-                   {"Night", "20260312T050000Z", "20260312T060000Z"}});
+    writeCalendar(
+        "work.ics", "Work",
+        {{"Evening", "20260312T020000Z", "20260312T030000Z"}, {"Night", "20260312T050000Z", "20260312T060000Z"}});
     EXPECT_EQ(listing(refreshed()), "2026-03-11 04:00 Evening | 2026-03-12 04:00 Night");
 }
 
@@ -366,33 +359,54 @@ TEST_F(CalendarDBTest, ADayThatBeginsAtOneOClockIsADayOfItsOwn)
         const char* tripStart;  // the Trip record's dates, clipped, in UTC
         const char* tripEnd;
     } cases[] = {
-        {"Havana, the change day inside the week", "America/Havana", "2024-03-09 15:00:00", 604800,
+        {"Havana, the change day inside the week",
+         "America/Havana",
+         "2024-03-09 15:00:00",
+         604800,
          {{"Trip", "20240308", "20240313"},
           {"Lunch", "20240310T160000Z", "20240310T170000Z"},
           {"Night", "20240310T053000Z", "20240310T060000Z"}},
          "2024-03-09 05:00 Trip | 2024-03-10 05:00 Trip, Night, Lunch | 2024-03-11 04:00 Trip | "
          "2024-03-12 04:00 Trip",
-         "2024-03-09 05:00:00", "2024-03-13 03:59:59"},
-        {"Havana, the change day before today", "America/Havana", "2024-03-11 14:00:00", 604800,
-         {{"Trip", "20240308", "20240313"},
-          {"Yesterday", "20240310", "20240311"},
-          {"Fair", "20240310", "20240312"}},
-         "2024-03-11 04:00 Trip, Fair | 2024-03-12 04:00 Trip", "2024-03-11 04:00:00", "2024-03-13 03:59:59"},
-        {"Havana, the change day last", "America/Havana", "2024-03-09 15:00:00", 86400,
+         "2024-03-09 05:00:00",
+         "2024-03-13 03:59:59"},
+        {"Havana, the change day before today",
+         "America/Havana",
+         "2024-03-11 14:00:00",
+         604800,
+         {{"Trip", "20240308", "20240313"}, {"Yesterday", "20240310", "20240311"}, {"Fair", "20240310", "20240312"}},
+         "2024-03-11 04:00 Trip, Fair | 2024-03-12 04:00 Trip",
+         "2024-03-11 04:00:00",
+         "2024-03-13 03:59:59"},
+        {"Havana, the change day last",
+         "America/Havana",
+         "2024-03-09 15:00:00",
+         86400,
          {{"Trip", "20240308", "20240313"}, {"Lunch", "20240310T160000Z", "20240310T170000Z"}},
-         "2024-03-09 05:00 Trip | 2024-03-10 05:00 Trip", "2024-03-09 05:00:00", "2024-03-11 03:59:59"},
-        {"Santiago, the change day before today", "America/Santiago", "2024-09-09 15:00:00", 604800,
+         "2024-03-09 05:00 Trip | 2024-03-10 05:00 Trip",
+         "2024-03-09 05:00:00",
+         "2024-03-11 03:59:59"},
+        {"Santiago, the change day before today",
+         "America/Santiago",
+         "2024-09-09 15:00:00",
+         604800,
          {{"Trip", "20240906", "20240911"}},
-         "2024-09-09 03:00 Trip | 2024-09-10 03:00 Trip", "2024-09-09 03:00:00", "2024-09-11 02:59:59"},
-        {"Santiago, the change day last", "America/Santiago", "2024-09-07 15:00:00", 86400,
-         {{"Trip", "20240906", "20240911"},
-          {"Breakfast", "20240908T120000Z", "20240908T130000Z"}},
-         "2024-09-07 04:00 Trip | 2024-09-08 04:00 Trip", "2024-09-07 04:00:00", "2024-09-09 02:59:59"},
+         "2024-09-09 03:00 Trip | 2024-09-10 03:00 Trip",
+         "2024-09-09 03:00:00",
+         "2024-09-11 02:59:59"},
+        {"Santiago, the change day last",
+         "America/Santiago",
+         "2024-09-07 15:00:00",
+         86400,
+         {{"Trip", "20240906", "20240911"}, {"Breakfast", "20240908T120000Z", "20240908T130000Z"}},
+         "2024-09-07 04:00 Trip | 2024-09-08 04:00 Trip",
+         "2024-09-07 04:00:00",
+         "2024-09-09 02:59:59"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LocalTimeZoneGuard zone {c.zone};
-        SimulatedClockGuard moment {utcDate(c.now)};
+        LocalTimeZoneGuard zone{c.zone};
+        SimulatedClockGuard moment{utcDate(c.now)};
         writeMobilecal({{"ViewedTimeZoneAutomatic", false}, {"ViewedTimeZone", c.zone}});
         writePreferences({{"maxTimeInterval", c.maxTimeInterval}, {"maxEntriesDisplayed", 0}});
         writeCalendar("work.ics", "Work", c.events);

@@ -39,7 +39,10 @@ std::string describe(const std::shared_ptr<UIFont>& font)
     return font->fontName() + " " + size;
 }
 
-std::string describe(bool value) { return value ? "true" : "false"; }
+std::string describe(bool value)
+{
+    return value ? "true" : "false";
+}
 
 using Accessor = std::function<std::string(const CalendarSettings&)>;
 
@@ -88,7 +91,7 @@ constexpr const char* kLocalZone = "Asia/Tokyo";
 struct SettingsCase {
     const char* why;
     NSDictionary preferences;  // empty: no file at all
-    NSDictionary mobilecal;    // empty: no file at all
+    NSDictionary mobilecal;  // empty: no file at all
     Named accessor;
     std::string expected;
 };
@@ -101,8 +104,8 @@ std::ostream& operator<<(std::ostream& out, const SettingsCase& c)
 class CalendarSettingsTest : public testing::TestWithParam<SettingsCase> {
 protected:
     TemporaryDirectory root;
-    DeviceRootGuard rootGuard {root.path()};
-    LocalTimeZoneGuard zoneGuard {kLocalZone};
+    DeviceRootGuard rootGuard{root.path()};
+    LocalTimeZoneGuard zoneGuard{kLocalZone};
 };
 
 TEST_P(CalendarSettingsTest, ReadsTheKeyOrItsDefault)
@@ -120,7 +123,7 @@ TEST_P(CalendarSettingsTest, ReadsTheKeyOrItsDefault)
 }
 
 const NSDictionary kNone;
-const NSArray kWork {NSDictionary {{"title", "Work"}, {"type", 1}}};
+const NSArray kWork{NSDictionary{{"title", "Work"}, {"type", 1}}};
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Accessors, CalendarSettingsTest, testing::Values(
@@ -216,12 +219,13 @@ protected:
     }
 
     TemporaryDirectory root;
-    DeviceRootGuard rootGuard {root.path()};
+    DeviceRootGuard rootGuard{root.path()};
 };
 
 TEST_F(CalendarSettingsFileTest, UnreadableFilesCountAsEmpty)
 {
-    for (const char* content : {"not a property list", "<?xml version=\"1.0\"?><plist><array><string>x</string></array></plist>"}) {
+    for (const char* content :
+         {"not a property list", "<?xml version=\"1.0\"?><plist><array><string>x</string></array></plist>"}) {
         root.write("User/Library/Preferences/com.brindlework.Dayvane.plist", content);
         root.write("User/Library/Preferences/com.apple.mobilecal.plist", content);
         LogCapture quiet;
@@ -236,22 +240,22 @@ TEST_F(CalendarSettingsFileTest, SetVisibleCalendarsCreatesTheFileWithOnlyThatKe
 {
     CalendarSettings settings;
     settings.setVisibleCalendars(kWork);
-    EXPECT_EQ(preferencesOnDisk(), (NSDictionary {{"visibleCalendars", kWork}}));
+    EXPECT_EQ(preferencesOnDisk(), (NSDictionary{{"visibleCalendars", kWork}}));
     EXPECT_EQ(settings.visibleCalendars(), kWork);
 }
 
 TEST_F(CalendarSettingsFileTest, SetVisibleCalendarsKeepsWhatTheOtherSideWroteMeanwhile)
 {
-    ASSERT_TRUE(PropertyListFile::writeToFile(NSDictionary {{"showDots", true}, {"visibleCalendars", NSArray {}}},
+    ASSERT_TRUE(PropertyListFile::writeToFile(NSDictionary{{"showDots", true}, {"visibleCalendars", NSArray{}}},
                                               kPreferences, true));
     CalendarSettings settings;
     // The settings bundle changes the file after the plugin read it.
     ASSERT_TRUE(PropertyListFile::writeToFile(
-        NSDictionary {{"showDots", false}, {"maxEntriesDisplayed", 4}, {"visibleCalendars", NSArray {}}}, kPreferences,
+        NSDictionary{{"showDots", false}, {"maxEntriesDisplayed", 4}, {"visibleCalendars", NSArray{}}}, kPreferences,
         true));
     settings.setVisibleCalendars(kWork);
     EXPECT_EQ(preferencesOnDisk(),
-              (NSDictionary {{"showDots", false}, {"maxEntriesDisplayed", 4}, {"visibleCalendars", kWork}}));
+              (NSDictionary{{"showDots", false}, {"maxEntriesDisplayed", 4}, {"visibleCalendars", kWork}}));
     // The object itself still shows the file as it was read, plus the list.
     EXPECT_TRUE(settings.showDots());
     EXPECT_EQ(settings.maxEntriesDisplayed(), 10);

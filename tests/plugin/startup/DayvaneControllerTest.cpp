@@ -37,8 +37,10 @@ TEST_F(DayvaneControllerTest, PrincipalClassGivesANewControllerEachTime)
     Class principal = objc_getClass(dayvane::DayvaneController::className);
     ASSERT_NE(principal, nullptr);
     EXPECT_STREQ(class_getName(class_getSuperclass(principal)), "SBAwayViewPluginController");
-    std::shared_ptr<SBAwayViewPluginController> first = SBAwayViewPluginController::rootViewControllerOfClass(principal);
-    std::shared_ptr<SBAwayViewPluginController> second = SBAwayViewPluginController::rootViewControllerOfClass(principal);
+    std::shared_ptr<SBAwayViewPluginController> first =
+        SBAwayViewPluginController::rootViewControllerOfClass(principal);
+    std::shared_ptr<SBAwayViewPluginController> second =
+        SBAwayViewPluginController::rootViewControllerOfClass(principal);
     ASSERT_TRUE(std::dynamic_pointer_cast<dayvane::DayvaneController>(first));
     ASSERT_TRUE(std::dynamic_pointer_cast<dayvane::DayvaneController>(second));
     EXPECT_NE(first, second);

@@ -13,13 +13,12 @@ namespace {
 
 constexpr const char* kPreferences = "/User/Library/Preferences/com.brindlework.Dayvane.plist";
 
-const char* kWorkCalendar =
-    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane tests//EN\r\nX-WR-CALNAME:Work\r\n"
-    "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260311T090000Z\r\n"
-    "DTEND:20260311T093000Z\r\nSUMMARY:Stand-up\r\nLOCATION:Room 1\r\nEND:VEVENT\r\n"
-    "BEGIN:VEVENT\r\nUID:lunch\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260311T120000Z\r\n"
-    "DTEND:20260311T130000Z\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\n"
-    "END:VCALENDAR\r\n";
+const char* kWorkCalendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane tests//EN\r\nX-WR-CALNAME:Work\r\n"
+                            "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260311T090000Z\r\n"
+                            "DTEND:20260311T093000Z\r\nSUMMARY:Stand-up\r\nLOCATION:Room 1\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:lunch\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260311T120000Z\r\n"
+                            "DTEND:20260311T130000Z\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\n"
+                            "END:VCALENDAR\r\n";
 
 }  // namespace
 
@@ -54,7 +53,8 @@ LockScreenPluginFixture::LockScreenPluginFixture()
     std::filesystem::remove(deviceRoot() / std::filesystem::path(kPreferences).relative_path());
     awayView = std::make_shared<SBAwayView>();
     awayView->initWithFrame(CGRectMake(0, 0, 320, 480));
-    controller = SBAwayViewPluginController::rootViewControllerOfClass(objc_getClass(dayvane::DayvaneController::className));
+    controller =
+        SBAwayViewPluginController::rootViewControllerOfClass(objc_getClass(dayvane::DayvaneController::className));
 }
 
 LockScreenPluginFixture::~LockScreenPluginFixture()

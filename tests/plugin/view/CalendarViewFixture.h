@@ -112,10 +112,10 @@ protected:
     }
 
     TemporaryDirectory root;
-    DeviceRootGuard rootGuard {root.path()};
-    LocalTimeZoneGuard zoneGuard {"UTC"};
-    CurrentLocaleGuard localeGuard {"en_US"};
-    SimulatedClockGuard clock {kNow};
+    DeviceRootGuard rootGuard{root.path()};
+    LocalTimeZoneGuard zoneGuard{"UTC"};
+    CurrentLocaleGuard localeGuard{"en_US"};
+    SimulatedClockGuard clock{kNow};
     LogCapture log;
     std::shared_ptr<dayvane::CalendarSettings> settings;
     std::shared_ptr<EKEventStore> store;

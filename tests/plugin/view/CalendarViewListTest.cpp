@@ -26,8 +26,8 @@ bool sameColor(const std::shared_ptr<UIColor>& actual, const std::shared_ptr<UIC
 
 // Colours that tell every role apart.
 const NSDictionary kColours{
-    {"headerTextColor", "255 0 0"},   {"headerCurrentColor", "0 255 0"},   {"separatorColor", "1 2 3"},
-    {"titleTextColor", "255 255 0"},  {"titleCurrentColor", "0 255 255"},  {"timeTextColor", "200 200 200"},
+    {"headerTextColor", "255 0 0"},    {"headerCurrentColor", "0 255 0"},    {"separatorColor", "1 2 3"},
+    {"titleTextColor", "255 255 0"},   {"titleCurrentColor", "0 255 255"},   {"timeTextColor", "200 200 200"},
     {"timeCurrentColor", "0 128 255"}, {"locationTextColor", "100 100 100"}, {"locationCurrentColor", "0 0 128"},
 };
 
@@ -199,7 +199,8 @@ TEST_F(CalendarViewRowTest, RowsWithoutALocationLineAreOneTitleHigh)
             EXPECT_EQ(shown.location->isHidden(), !line) << locations << " " << row;
             if (!line) {
                 EXPECT_EQ(shown.location->frame(), CGRectZero);
-                EXPECT_EQ(shown.title->frame(), CGRectMake(view->timeWidth() + 8, 0, 320 - view->timeWidth() - 16, height));
+                EXPECT_EQ(shown.title->frame(),
+                          CGRectMake(view->timeWidth() + 8, 0, 320 - view->timeWidth() - 16, height));
             }
         }
         // A hidden location label still receives its text.

@@ -28,7 +28,8 @@ CGFloat widestTime(const std::shared_ptr<UIFont>& font, bool twelveHour, const s
         for (int minute = 0; minute < 60; minute += 15) {
             char text[16];
             if (twelveHour)
-                std::snprintf(text, sizeof text, "%d:%02d %s", hour % 12 ? hour % 12 : 12, minute, hour < 12 ? "AM" : "PM");
+                std::snprintf(text, sizeof text, "%d:%02d %s", hour % 12 ? hour % 12 : 12, minute,
+                              hour < 12 ? "AM" : "PM");
             else
                 std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
             widest = std::max(widest, sizeWithFont(text, font).width);
@@ -78,8 +79,10 @@ struct TimeColumnCase {
     const char* allDay;  // in the EventKitUI bundle of the locale's language
 };
 
-void PrintTo(const TimeColumnCase& c, std::ostream* out) { *out << c.name; }
-
+void PrintTo(const TimeColumnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TimeColumnTest : public CalendarViewFixture, public testing::WithParamInterface<TimeColumnCase> {};
 
@@ -92,11 +95,12 @@ TEST_P(TimeColumnTest, FitsTheWidestText)
     EXPECT_FLOAT_EQ(view->timeWidth(), widestTime(view->timeFont(), c.twelveHour, c.allDay) + 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, TimeColumnTest,
-    testing::Values(TimeColumnCase{"TwelveHour", "en_US", true, "all-day"},
-                    TimeColumnCase{"TwentyFourHour", "de_DE", false, "ganztägig"}),
-    [](const testing::TestParamInfo<TimeColumnCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Locales, TimeColumnTest,
+                         testing::Values(TimeColumnCase{"TwelveHour", "en_US", true, "all-day"},
+                                         TimeColumnCase{"TwentyFourHour", "de_DE", false, "ganztägig"}),
+                         [](const testing::TestParamInfo<TimeColumnCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CalendarViewMetricsTest, TheAllDayTextWiderThanEveryTimeSetsTheColumn)
 {

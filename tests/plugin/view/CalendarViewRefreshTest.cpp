@@ -149,8 +149,9 @@ TEST_F(CalendarViewRefreshTest, ARefreshAfterMidnightMovesTodaysColour)
 {
     NSRunLoop::mainRunLoop().useSimulatedClock(utcDate("2026-12-18 23:00:00"));
     writePreferences({{"headerCurrentColor", "0 255 0"}, {"headerTextColor", "255 0 0"}});
-    writeCalendar("work.ics", "Work",
-                  {{"Night", "20261218T223000Z", "20261219T003000Z"}, {"Early", "20261219T010000Z", "20261219T020000Z"}});
+    writeCalendar(
+        "work.ics", "Work",
+        {{"Night", "20261218T223000Z", "20261219T003000Z"}, {"Early", "20261219T010000Z", "20261219T020000Z"}});
     auto view = makeView();
     EXPECT_EQ(view->startOfDay(), utcDate("2026-12-18 00:00:00"));
     NSRunLoop::mainRunLoop().runUntilDate(utcDate("2026-12-19 00:30:01"));
