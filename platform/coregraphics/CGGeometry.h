@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // Lengths in points, single precision, as the platform's.
 using CGFloat = float;
 
@@ -34,6 +36,16 @@ inline constexpr CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat 
     return {{x, y}, {width, height}};
 }
 inline constexpr CGRect CGRectZero{};
+// "No rectangle": an origin at infinity and no size, what an operation gives
+// or takes when there is no place yet.
+inline constexpr CGRect CGRectNull{{std::numeric_limits<CGFloat>::infinity(), std::numeric_limits<CGFloat>::infinity()},
+                                   {0, 0}};
+
+inline constexpr bool CGRectIsNull(const CGRect& r)
+{
+    return r.origin.x == std::numeric_limits<CGFloat>::infinity() ||
+           r.origin.y == std::numeric_limits<CGFloat>::infinity();
+}
 
 inline constexpr CGFloat CGRectGetMinX(const CGRect& r)
 {

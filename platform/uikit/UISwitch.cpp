@@ -4,11 +4,21 @@
 #include <uikit/UIFont.h>
 #include <uikit/UIRenderContext.h>
 
-UISwitch::UISwitch(CGRect frame) : UIControl(CGRectMake(frame.origin.x, frame.origin.y, width, height)) {}
+namespace {
+
+CGRect switchFrame(CGRect frame)
+{
+    CGPoint origin = CGRectIsNull(frame) ? CGPointMake(0, 0) : frame.origin;
+    return CGRectMake(origin.x, origin.y, UISwitch::width, UISwitch::height);
+}
+
+}  // namespace
+
+UISwitch::UISwitch(CGRect frame) : UIControl(switchFrame(frame)) {}
 
 void UISwitch::setFrame(CGRect frame)
 {
-    UIControl::setFrame(CGRectMake(frame.origin.x, frame.origin.y, width, height));
+    UIControl::setFrame(switchFrame(frame));
 }
 
 void UISwitch::handleTap()

@@ -12,9 +12,16 @@ CGFloat interpolate(CGFloat from, CGFloat to, double progress)
     return static_cast<CGFloat>(from + (to - from) * progress);
 }
 
+// A view always has a place: the null rectangle ("none yet") stands at the
+// origin with no size, so drawing and conversions never meet infinity.
+CGRect placeable(CGRect frame)
+{
+    return CGRectIsNull(frame) ? CGRectZero : frame;
+}
+
 }  // namespace
 
-UIView::UIView(CGRect frame) : frame_(frame) {}
+UIView::UIView(CGRect frame) : frame_(placeable(frame)) {}
 
 UIView::~UIView()
 {
@@ -30,6 +37,7 @@ std::shared_ptr<UIView> UIView::initWithFrame(CGRect frame)
 
 void UIView::setFrame(CGRect frame)
 {
+    frame = placeable(frame);
     if (frame == frame_)
         return;
     CGRect old = frame_;

@@ -32,6 +32,7 @@ public:
     virtual std::string_view className() const { return "UIView"; }
 
     // Geometry, in the superview's coordinates (frame) and the view's own (bounds).
+    // The null rectangle (CGRectNull) is taken as the zero rectangle.
     CGRect frame() const { return frame_; }
     virtual void setFrame(CGRect frame);
     CGRect bounds() const { return {boundsOrigin_, frame_.size}; }

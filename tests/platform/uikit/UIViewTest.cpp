@@ -6,6 +6,8 @@
 #include <uikit/UILabel.h>
 #include <uikit/UIScrollView.h>
 #include <uikit/UIStringDrawing.h>
+#include <uikit/UISwitch.h>
+#include <uikit/UITableView.h>
 
 namespace {
 
@@ -131,6 +133,24 @@ TEST(UIViewGeometry, BoundsCentreAndConversionsFollowTheFrameAndTheScrollOffset)
     EXPECT_EQ(item->convertPointToView(CGPointMake(1, 1), root.get()), CGPointMake(16, 71));
     EXPECT_EQ(item->convertPointFromView(CGPointMake(16, 71), root.get()), CGPointMake(1, 1));
     EXPECT_EQ(item->convertPointToView(CGPointMake(1, 1), scroller.get()), CGPointMake(6, 301));
+}
+
+// Panes make their tables with the null rectangle and are placed later; a
+// frame at infinity would poison every conversion and the drawing context.
+TEST(UIViewGeometry, TheNullRectangleStandsAtTheOriginWithoutASize)
+{
+    auto table = std::make_shared<UITableView>(CGRectNull, UITableViewStyleGrouped);
+    EXPECT_EQ(table->frame(), CGRectZero);
+    auto view = viewAt(5, 5, 10, 10);
+    view->initWithFrame(CGRectNull);
+    EXPECT_EQ(view->frame(), CGRectZero);
+    EXPECT_EQ(view->convertPointToView(CGPointMake(1, 1), nullptr), CGPointMake(1, 1));
+
+    UISwitch control(CGRectNull);
+    EXPECT_EQ(control.frame(), CGRectMake(0, 0, UISwitch::width, UISwitch::height));
+    control.setFrame(CGRectMake(3, 4, 0, 0));
+    control.setFrame(CGRectNull);
+    EXPECT_EQ(control.frame(), CGRectMake(0, 0, UISwitch::width, UISwitch::height));
 }
 
 TEST(UIViewGeometry, AlphaStaysBetweenZeroAndOne)
