@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the hosts need.
+# Installs every Debian package the build, the tests and the hosts need, and
+# any further package named as an argument (a benchmark's own tools).
 # Idempotent: quiet when everything is already there.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
 )
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

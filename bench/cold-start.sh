@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Times dayvane-lockscreen as a whole process, cold, the way a person or a
+# screen locker runs it: builds Release into build-release/, generates the
+# calendars once (bench_eventkit_generate) and prints, for each case, the
+# median wall time of many runs (hyperfine) and the median peak memory
+# (/usr/bin/time). Not part of the test run.
+#
+#   bash bench/cold-start.sh            every case
+#   bash bench/cold-start.sh fixed png  only the cases named
+#
+# RUNS (default 30) sets the runs per case, AT the simulated moment (it must
+# lie among the generated events), BUILD the build folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh hyperfine time
+
+build=${BUILD:-build-release}
+runs=${RUNS:-30}
+at=${AT:-2026-03-02T08:00}
+data=$build/cold-start-data
+host=$build/hosts/lockscreen/dayvane-lockscreen
+generate=$build/bench/bench_eventkit_generate
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAYVANE_BENCH=ON >/dev/null
+cmake --build "$build" -j "${JOBS:-8}" --target dayvane-lockscreen bench_eventkit_generate bench_calendar_db >/dev/null
+
+# The sets are made again only when the generator changed.
+stamp=$(sha256sum "$generate" | cut -c1-16)
+if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
+  echo "cold-start: generating the calendars into $data" >&2
+  rm -rf "$data"
+  mkdir -p "$data/empty"
+  "$generate" "$data/files-10k" 10000 files >&2
+  "$generate" "$data/files-100k" 100000 files >&2
+  "$generate" "$data/folders-10k" 10000 folders >&2
+  echo "$stamp" >"$data/stamp"
+fi
+
+# The sample device with no entry cap and 7 days, made afresh each time so
+# that no earlier run's preferences linger.
+device=$data/device
+rm -rf "$device"
+cp -R examples/device "$device"
+cat >"$device/User/Library/Preferences/com.brindlework.Dayvane.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>maxEntriesDisplayed</key>
+	<integer>0</integer>
+	<key>maxTimeInterval</key>
+	<real>604800</real>
+</dict>
+</plist>
+PLIST
+
+common=(--root "$device" --at "$at" --timezone Europe/Berlin --locale en_US)
+
+# case NAME DESCRIPTION ARGUMENTS...: one row of the table.
+declare -a names descriptions commands
+add_case() {
+  names+=("$1")
+  descriptions+=("$2")
+  shift 2
+  commands+=("$(printf '%q ' "$host" "${common[@]}" "$@")")
+}
+add_case fixed "fixed cost: empty calendar folder, --text" --calendars "$data/empty" --text
+add_case files-10k "10,000 events, 4 files, 7 days, no cap, --text" --calendars "$data/files-10k" --text
+add_case files-100k "100,000 events, 4 files, 7 days, no cap, --text" --calendars "$data/files-100k" --text
+add_case folders-10k "10,000 events one file each (vdir), 7 days, --text" --calendars "$data/folders-10k" --text
+add_case relock-10k "the same, 20 relocks (a refresh with nothing changed each)" \
+  --calendars "$data/folders-10k" --relock 20 --text
+add_case png-10k "--png of the default screen over the 10,000 events" \
+  --calendars "$data/files-10k" --png "$data/lockscreen.png"
+
+wanted=("$@")
+is_wanted() {
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  local name
+  for name in "${wanted[@]}"; do [ "$name" = "$1" ] && return 0; done
+  return 1
+}
+
+# The median of the numbers on standard input.
+median() {
+  sort -n | awk '{ value[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print value[(NR + 1) / 2];
+    else print (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
+}
+
+printf '%-12s %10s %10s %10s %10s  %s\n' case "median ms" "min ms" "max ms" "peak MiB" what
+for i in "${!names[@]}"; do
+  is_wanted "${names[$i]}" || continue
+  command=${commands[$i]}
+  # Output is checked once, so a broken run is not timed as a fast one.
+  if ! eval "$command" >/dev/null 2>"$data/stderr"; then
+    echo "cold-start: ${names[$i]} failed:" >&2
+    cat "$data/stderr" >&2
+    exit 1
+  fi
+  csv=$data/${names[$i]}.csv
+  hyperfine -N --style none --warmup 3 --runs "$runs" --export-csv "$csv" --output null "$command" >/dev/null
+  # command,mean,stddev,median,user,system,min,max (seconds)
+  read -r med min max < <(awk -F, 'NR == 2 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' "$csv")
+  peak=$(for _ in 1 2 3 4 5; do
+    eval "/usr/bin/time -f %M -o $data/time $command" >/dev/null 2>&1
+    tail -1 "$data/time"
+  done | median | awk '{ printf "%.1f", $1 / 1024 }')
+  printf '%-12s %10s %10s %10s %10s  %s\n' "${names[$i]}" "$med" "$min" "$max" "$peak" "${descriptions[$i]}"
+done
+
+if is_wanted warm; then
+  echo
+  echo "warm in-process refresh over 10,000 events (bench_calendar_db, median of 10):"
+  "$build/bench/bench_calendar_db" --benchmark_filter='refresh' --benchmark_repetitions=10 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median'
+fi
