@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <coregraphics/CGGeometry.h>
+#include <runtime/NSObject.h>
 #include <uikit/UIViewAnimationTiming.h>
 
 class UIColor;
@@ -18,7 +19,8 @@ class UIRenderContext;
 // cleared when the superview lets the view go or is destroyed). Views live in
 // shared_ptrs; a subclass that hands itself out while being set up is made in
 // two steps: std::make_shared, then its init... operation. Main thread only.
-class UIView : public std::enable_shared_from_this<UIView> {
+// A view is a runtime object: what is associated with it goes with it.
+class UIView : public NSObject, public std::enable_shared_from_this<UIView> {
 public:
     explicit UIView(CGRect frame = CGRectZero);
     virtual ~UIView();
