@@ -78,3 +78,41 @@ function(dayvane_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# dayvane_bundle(TARGET RESOURCES DIR SOURCES ... LIBS ...): a loadable bundle
+# in the build tree, bundles/NAME.bundle, with the executable that its
+# Info.plist names (CFBundleExecutable; NAME is that name too), Info.plist and
+# every other file of the resource folder DIR, localized folders included.
+# Hosts find it through the target's DAYVANE_BUNDLE_DIR property.
+function(dayvane_bundle target)
+  cmake_parse_arguments(ARG "" "RESOURCES" "SOURCES;LIBS" ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_RESOURCES}/Info.plist)
+  file(READ ${ARG_RESOURCES}/Info.plist info)
+  if(NOT info MATCHES "<key>CFBundleExecutable</key>[ \t\r\n]*<string>([^<]+)</string>")
+    message(FATAL_ERROR "${ARG_RESOURCES}/Info.plist names no CFBundleExecutable")
+  endif()
+  set(executable ${CMAKE_MATCH_1})
+  set(bundle_dir ${PROJECT_BINARY_DIR}/bundles/${executable}.bundle)
+
+  file(GLOB_RECURSE resource_files CONFIGURE_DEPENDS RELATIVE ${ARG_RESOURCES} ${ARG_RESOURCES}/*)
+  set(copies)
+  foreach(resource ${resource_files})
+    get_filename_component(resource_folder ${bundle_dir}/${resource} DIRECTORY)
+    add_custom_command(OUTPUT ${bundle_dir}/${resource}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${resource_folder}
+      COMMAND ${CMAKE_COMMAND} -E copy ${ARG_RESOURCES}/${resource} ${bundle_dir}/${resource}
+      DEPENDS ${ARG_RESOURCES}/${resource}
+      VERBATIM)
+    list(APPEND copies ${bundle_dir}/${resource})
+  endforeach()
+  add_custom_target(${target}_resources DEPENDS ${copies})
+
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${DAYVANE_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX "" OUTPUT_NAME ${executable}
+    LIBRARY_OUTPUT_DIRECTORY ${bundle_dir}
+    DAYVANE_BUNDLE_DIR ${bundle_dir})
+  add_dependencies(${target} ${target}_resources)
+endfunction()

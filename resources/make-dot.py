@@ -2,8 +2,9 @@
 """Draws the calendar dot: a round black disc on transparent, edges smoothed.
 
 Black so that tinting (a screen blend with the calendar's colour) gives the
-calendar's colour exactly. Run from the repository root; writes
-resources/Dayvane/dot.png (10 x 10).
+calendar's colour exactly. Run from the repository root; writes the same
+10 x 10 dot into both bundles: resources/Dayvane/dot.png (the lock-screen
+rows) and resources/DayvaneSettings/dot.png (the calendar pane's rows).
 """
 import struct
 import zlib
@@ -42,7 +43,9 @@ def png(size):
 
 
 def main():
-    Path("resources/Dayvane/dot.png").write_bytes(png(10))
+    dot = png(10)
+    for bundle in ("Dayvane", "DayvaneSettings"):
+        Path("resources", bundle, "dot.png").write_bytes(dot)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,10 @@ std::string uppercaseString(std::string_view text);
 bool hasPrefix(std::string_view text, std::string_view prefix);
 // By character value (code point), as the platform's literal compare.
 NSComparisonResult compare(std::string_view a, std::string_view b);
+// Every byte but the unreserved characters of an address (ASCII letters and
+// digits, "-", ".", "_", "~") as %XX, so that the result stands as one value
+// of a query: "&", "=", "+", "#", "/" and blanks are encoded too.
+std::string stringByAddingPercentEncodingForQueryValue(std::string_view text);
 
 // One argument of stringWithFormat / NSLog, already turned into what the
 // directive needs.

@@ -4,6 +4,7 @@
 
 #include "plugin/startup/LockScreenHooks.h"
 #include "plugin/startup/PluginState.h"
+#include "shared/DayvaneVersion.h"
 
 namespace dayvane {
 

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <string_view>
-
 namespace dayvane {
-
-inline constexpr std::string_view kDayvaneVersion = "3.0.2";
 
 // The load-time initialiser: logs the version, makes the process's one
 // event store and hooks the lock-screen view class (none found: no hooks).

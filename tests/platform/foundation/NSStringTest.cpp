@@ -68,6 +68,25 @@ TEST(NSStringTest, PrefixAndComparisonAreLiteral)
     EXPECT_EQ(NSString::compare("\xEF\xBC\xA1", "\xF0\x9F\x98\x80"), NSOrderedAscending);
 }
 
+TEST(NSStringTest, PercentEncodingLeavesOnlyUnreservedCharactersInAQueryValue)
+{
+    const struct {
+        std::string text;
+        std::string encoded;
+    } cases[] = {
+        {"Dayvane", "Dayvane"},
+        {"a-b.c_d~e", "a-b.c_d~e"},
+        {"pay@example.org", "pay%40example.org"},
+        {"a&b=c", "a%26b%3Dc"},  // a value must not start another key
+        {"x+y z#f/g?", "x%2By%20z%23f%2Fg%3F"},
+        {"Jos\xC3\xA9", "Jos%C3%A9"},  // UTF-8 byte by byte
+        {std::string("\0\n\x7f", 3), "%00%0A%7F"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NSString::stringByAddingPercentEncodingForQueryValue(c.text), c.encoded) << c.text;
+}
+
 struct Described {
     std::string description() const { return "<described>"; }
 };
