@@ -9,12 +9,12 @@
 namespace dayvane {
 
 // The preferences file that both bundles share. Each side may write it while
-// the other has it open, so every write of our own goes through here: under
-// an advisory lock (flock on a lock file beside the preferences file) the file
-// is read afresh, only the given keys are changed, and the result replaces the
-// file whole (a temporary file in the same folder, flushed, renamed over it).
-// A reader therefore sees the old file or the new one, never a part, and keys
-// the other side wrote since we read the file survive.
+// the other has it open, so every write of our own goes through here, that
+// is through the platform's LockedDictionaryFile: under the lock the settings
+// host's own writes take too, the file is read afresh, only the given keys
+// change, and the result replaces the file whole. A reader therefore sees the
+// old file or the new one, never a part, and keys the other side wrote since
+// we read the file survive.
 class PreferencesFile {
 public:
     static constexpr std::string_view kPath = "/User/Library/Preferences/com.brindlework.Dayvane.plist";

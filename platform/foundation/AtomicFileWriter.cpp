@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "private/FileWriting.h"
@@ -26,12 +30,43 @@ std::string withErrno(const char* what)
 
 // Hidden, and unique across threads and processes; the target's name is cut
 // so that the temporary one stays within the longest name a folder takes.
+// The writer's process number follows the prefix, so that a file left by a
+// writer that was killed can be told from one being written.
+std::string temporaryPrefixFor(const fs::path& fileName)
+{
+    return "." + fileName.string().substr(0, 128) + ".tmp-";
+}
+
 std::string temporaryNameFor(const fs::path& fileName)
 {
     static std::atomic<unsigned> counter{0};
     static thread_local std::mt19937 random{std::random_device{}()};
-    return "." + fileName.string().substr(0, 128) + ".tmp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + "-" + std::to_string(random() % 1000000);
+    return temporaryPrefixFor(fileName) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(random() % 1000000);
+}
+
+// The writer's process number in a temporary name after its prefix; none
+// when the rest is not of the form "PID-...".
+std::optional<pid_t> writerOf(std::string_view rest)
+{
+    std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10)
+        return std::nullopt;
+    long long pid = 0;
+    for (char c : rest.substr(0, dash)) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+bool isRunning(pid_t pid)
+{
+    // EPERM: it runs, as another user.
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 }  // namespace
@@ -79,4 +114,28 @@ AtomicFileWriter::Result AtomicFileWriter::write(const fs::path& path, std::stri
         ::close(folderFd);
     }
     return {true, {}};
+}
+
+int AtomicFileWriter::removeAbandonedTemporaryFiles(const fs::path& path)
+{
+    if (path.filename().empty())
+        return 0;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string prefix = temporaryPrefixFor(path.filename());
+    int removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        std::optional<pid_t> writer = writerOf(std::string_view(name).substr(prefix.size()));
+        if (!writer || isRunning(*writer))
+            continue;
+        struct stat status {};
+        // Only files: a folder of that name was not made by a writer.
+        if (::lstat(entry->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::unlink(entry->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }

@@ -31,4 +31,10 @@ public:
     static Result write(const std::filesystem::path& path, std::string_view bytes,
                         ExistingPermissions existing = ExistingPermissions::Keep,
                         std::filesystem::perms permissions = static_cast<std::filesystem::perms>(0666));
+
+    // Removes the temporary files that writers of `path` left behind when
+    // they were killed half way: those whose writer process no longer runs.
+    // A running writer's file is left alone (so is one whose process number
+    // has been taken again since). Gives how many were removed.
+    static int removeAbandonedTemporaryFiles(const std::filesystem::path& path);
 };
