@@ -23,7 +23,7 @@ class UIRenderContext;
 class UIView : public NSObject, public std::enable_shared_from_this<UIView> {
 public:
     explicit UIView(CGRect frame = CGRectZero);
-    virtual ~UIView();
+    ~UIView() override;
     UIView(const UIView&) = delete;
     UIView& operator=(const UIView&) = delete;
 
