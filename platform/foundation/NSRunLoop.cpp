@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 
+#include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <foundation/NSLog.h>
 #include <foundation/NSTimer.h>
 
 namespace {
@@ -79,13 +82,19 @@ void NSRunLoop::runUntilDate(NSDate limit)
     stopRequested_ = false;
     if (simulated_) {
         while (!stopRequested_) {
+            serveReadySources();
+            if (stopRequested_)
+                break;
             std::shared_ptr<NSTimer> timer = popDueTimer(limit);
             if (!timer)
                 break;
             // A timer scheduled in the past fires now; the clock never runs back.
             if (timer->fireDate().timeIntervalSinceReferenceDate() > simulatedNow_)
                 simulatedNow_ = timer->fireDate().timeIntervalSinceReferenceDate();
-            timer->fire();
+            fire(*timer);
+            std::optional<NSDate> next = nextFireDate();
+            if (!stopRequested_ && (!next || next->timeIntervalSinceReferenceDate() > simulatedNow_))
+                notifyBeforeWaiting();
         }
         if (!stopRequested_ && limit.timeIntervalSinceReferenceDate() > simulatedNow_)
             simulatedNow_ = limit.timeIntervalSinceReferenceDate();
@@ -94,6 +103,9 @@ void NSRunLoop::runUntilDate(NSDate limit)
     while (!stopRequested_) {
         fireDueTimers();
         if (stopRequested_ || now() >= limit || simulated_)
+            break;
+        notifyBeforeWaiting();
+        if (stopRequested_ || simulated_)
             break;
         NSDate wakeAt = limit;
         if (auto next = nextFireDate(); next && *next < wakeAt)
@@ -112,8 +124,14 @@ void NSRunLoop::fireDueTimers()
         std::shared_ptr<NSTimer> timer = popDueTimer(due, scheduledBefore);
         if (!timer)
             break;
-        timer->fire();
+        fire(*timer);
     }
+}
+
+void NSRunLoop::fire(NSTimer& timer)
+{
+    ++firedTimers_;
+    timer.fire();
 }
 
 std::optional<NSDate> NSRunLoop::nextFireDate() const
@@ -140,6 +158,8 @@ void NSRunLoop::reset()
         timer->invalidate();
     dropped.clear();
     timers_.clear();
+    sources_.clear();
+    observers_.clear();
     stopRequested_ = false;
     useRealClock();
 }
@@ -180,24 +200,122 @@ std::shared_ptr<NSTimer> NSRunLoop::popDueTimer(NSDate by, unsigned long long sc
     return timer;
 }
 
+NSRunLoop::SourceID NSRunLoop::addReadSource(int descriptor, std::function<void()> handler)
+{
+    const SourceID id = nextID_++;
+    sources_.push_back({id, descriptor, std::make_shared<std::function<void()>>(std::move(handler))});
+    return id;
+}
+
+void NSRunLoop::removeReadSource(SourceID source)
+{
+    std::erase_if(sources_, [source](const ReadSource& each) { return each.id == source; });
+}
+
+void NSRunLoop::serveReadySources()
+{
+    if (sources_.empty())
+        return;
+    std::vector<pollfd> descriptors;
+    descriptors.reserve(sources_.size());
+    for (const ReadSource& source : sources_)
+        descriptors.push_back({source.descriptor, POLLIN, 0});
+    if (::poll(descriptors.data(), descriptors.size(), 0) <= 0)
+        return;
+    std::vector<std::pair<SourceID, short>> ready;
+    for (std::size_t index = 0; index < descriptors.size(); ++index) {
+        if (descriptors[index].revents != 0)
+            ready.emplace_back(sources_[index].id, descriptors[index].revents);
+    }
+    serve(ready);
+}
+
+void NSRunLoop::serve(const std::vector<std::pair<SourceID, short>>& ready)
+{
+    for (const auto& [readyID, events] : ready) {
+        const SourceID id = readyID;  // a binding cannot be captured
+        // A handler before this one may have removed it.
+        auto source = std::find_if(sources_.begin(), sources_.end(), [id](const auto& each) { return each.id == id; });
+        if (source == sources_.end())
+            continue;
+        if (events & POLLNVAL) {
+            NSLog("NSRunLoop: read source %d dropped: its descriptor was closed", source->descriptor);
+            sources_.erase(source);
+            continue;
+        }
+        // Held here: the handler may remove its own source.
+        const std::shared_ptr<std::function<void()>> handler = source->handler;
+        (*handler)();
+        if (stopRequested_)
+            return;
+    }
+}
+
+NSRunLoop::ObserverID NSRunLoop::addBeforeWaitingObserver(std::function<void()> observer)
+{
+    const ObserverID id = nextID_++;
+    observers_.push_back({id, std::make_shared<std::function<void()>>(std::move(observer))});
+    return id;
+}
+
+void NSRunLoop::removeBeforeWaitingObserver(ObserverID observer)
+{
+    std::erase_if(observers_, [observer](const Observer& each) { return each.id == observer; });
+}
+
+void NSRunLoop::notifyBeforeWaiting()
+{
+    // A copy: an observer may add or remove observers.
+    const std::vector<Observer> observers = observers_;
+    for (const Observer& each : observers) {
+        bool stillThere = std::any_of(observers_.begin(), observers_.end(),
+                                      [&each](const Observer& current) { return current.id == each.id; });
+        if (stillThere)
+            (*each.observer)();
+    }
+}
+
 void NSRunLoop::waitRealUntil(NSDate date)
 {
     const timespec deadline = unixTimespec(date);
-    const int descriptor = clockTimerDescriptor();
-    if (descriptor >= 0) {
+    std::vector<pollfd> descriptors;
+    descriptors.reserve(sources_.size() + 1);
+    const int clock = clockTimerDescriptor();
+    int timeout = -1;
+    bool armed = false;
+    if (clock >= 0) {
         itimerspec setting{};
         setting.it_value = deadline;
         if (deadline.tv_sec == 0 && deadline.tv_nsec == 0)
             setting.it_value.tv_nsec = 1;  // zero would disarm the timer
-        if (timerfd_settime(descriptor, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) == 0) {
-            std::uint64_t expirations = 0;
-            // ECANCELED: the clock was set; EINTR: a signal. Either way the
-            // caller looks at the clock again.
-            [[maybe_unused]] ssize_t ignored = read(descriptor, &expirations, sizeof expirations);
-            return;
-        }
+        armed = timerfd_settime(clock, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) == 0;
     }
-    clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &deadline, nullptr);
+    if (armed) {
+        descriptors.push_back({clock, POLLIN, 0});
+    } else {
+        // Without the timer descriptor a clock change is noticed at the deadline only.
+        const double seconds = std::max(0.0, date.timeIntervalSinceDate(realNow()));
+        timeout = seconds * 1000 >= INT_MAX ? INT_MAX : static_cast<int>(std::ceil(seconds * 1000));
+    }
+    const std::size_t firstSource = descriptors.size();
+    for (const ReadSource& source : sources_)
+        descriptors.push_back({source.descriptor, POLLIN, 0});
+
+    // EINTR (a signal) ends the wait too; the caller looks at the clock again.
+    if (::poll(descriptors.data(), descriptors.size(), timeout) <= 0)
+        return;
+    if (armed && descriptors[0].revents != 0) {
+        std::uint64_t expirations = 0;
+        // ECANCELED: the clock was set, or the machine resumed; the caller
+        // looks at the clock again.
+        [[maybe_unused]] ssize_t ignored = read(clock, &expirations, sizeof expirations);
+    }
+    std::vector<std::pair<SourceID, short>> ready;
+    for (std::size_t index = firstSource; index < descriptors.size(); ++index) {
+        if (descriptors[index].revents != 0)
+            ready.emplace_back(sources_[index - firstSource].id, descriptors[index].revents);
+    }
+    serve(ready);
 }
 
 SimulatedClockGuard::SimulatedClockGuard(NSDate start)
