@@ -37,7 +37,7 @@ bool hasCalendarExtension(std::string_view name)
 }  // namespace
 
 struct EKEventStore::Impl {
-    std::string devicePath;
+    std::vector<std::string> sourcePaths;
     std::vector<std::unique_ptr<CalendarSource>> sources;
     TimeZoneRegistry zones;
     std::set<std::string> reported;
@@ -48,74 +48,95 @@ struct EKEventStore::Impl {
             logCalendarProblem(path, problem);
     }
 
-    std::string devicePathOf(const std::string& name) const
+    static std::string devicePathIn(const std::string& folder, const std::string& name)
     {
-        if (!devicePath.empty() && devicePath.back() == '/')
-            return devicePath + name;
-        return devicePath + "/" + name;
+        if (!folder.empty() && folder.back() == '/')
+            return folder + name;
+        return folder + "/" + name;
     }
 
-    // Brings the list of calendars up to date with the folder; each kept
+    // Brings the list of calendars up to date with the sources; each kept
     // calendar re-reads only what changed.
     void synchronize()
     {
-        const std::optional<std::filesystem::path> folder = DeviceRoot::resolve(devicePath);
-        if (!folder) {
+        std::vector<std::unique_ptr<CalendarSource>> kept;
+        for (const std::string& path : sourcePaths)
+            synchronizeSource(path, kept);
+        sources = std::move(kept);
+    }
+
+    void synchronizeSource(const std::string& devicePath, std::vector<std::unique_ptr<CalendarSource>>& kept)
+    {
+        const std::optional<std::filesystem::path> real = DeviceRoot::resolve(devicePath);
+        if (!real) {
             reportOnce(devicePath, "lies outside the device; no calendars are read");
-            sources.clear();
             return;
         }
-        const FolderListing listing = listFolder(*folder);
+        if (const std::optional<FileSignature> signature = signatureOf(*real);
+            signature && signature->kind == FileSignature::Kind::File) {
+            keep(devicePath, *real, CalendarSource::Kind::File, *signature, nullptr, kept);
+            return;
+        }
+        const FolderListing listing = listFolder(*real);
         if (!listing.problem.empty()) {
             reportOnce(devicePath, listing.problem);
-            sources.clear();
             return;
         }
-        std::vector<std::unique_ptr<CalendarSource>> kept;
         for (const FolderListing::Entry& entry : listing.entries) {
-            const std::filesystem::path path = *folder / entry.name;
-            const std::string entryPath = devicePathOf(entry.name);
+            const std::filesystem::path path = *real / entry.name;
+            const std::string entryPath = devicePathIn(devicePath, entry.name);
             if (!entry.signature)
                 continue;
             if (entry.isLink && !DeviceRoot::resolve(entryPath)) {
                 reportOnce(entryPath, "links to outside the device; passed over");
                 continue;
             }
-            CalendarSource::Kind kind;
-            FolderListing files;
             if (entry.signature->kind == FileSignature::Kind::File && hasCalendarExtension(entry.name)) {
-                kind = CalendarSource::Kind::File;
+                keep(entryPath, path, CalendarSource::Kind::File, *entry.signature, nullptr, kept);
             } else if (entry.signature->kind == FileSignature::Kind::Folder) {
-                kind = CalendarSource::Kind::Folder;
-                files = listFolder(path);
+                const FolderListing files = listFolder(path);
                 if (!files.problem.empty()) {
                     reportOnce(entryPath, files.problem);
                     continue;
                 }
-                if (!CalendarSource::isCalendarFolder(files))
-                    continue;
-            } else {
-                continue;
-            }
-            const auto existing = std::find_if(sources.begin(), sources.end(), [&](const auto& source) {
-                return source && source->devicePath() == entryPath && source->kind() == kind;
-            });
-            if (existing != sources.end()) {
-                (*existing)->refresh(*entry.signature, &files, kept.size());
-                kept.push_back(std::move(*existing));
-            } else if (auto source = CalendarSource::open(entryPath, path, kind, &files, kept.size())) {
-                kept.push_back(std::move(source));
+                if (CalendarSource::isCalendarFolder(files))
+                    keep(entryPath, path, CalendarSource::Kind::Folder, *entry.signature, &files, kept);
             }
         }
-        sources = std::move(kept);
+    }
+
+    // Takes the calendar at `devicePath` over from the last listing, read
+    // again where it changed, or opens it; none when an earlier source gave it.
+    void keep(const std::string& devicePath, const std::filesystem::path& realPath, CalendarSource::Kind kind,
+              const FileSignature& signature, const FolderListing* files,
+              std::vector<std::unique_ptr<CalendarSource>>& kept)
+    {
+        const auto given = [&](const auto& source) { return source && source->devicePath() == devicePath; };
+        if (std::any_of(kept.begin(), kept.end(), given))
+            return;
+        const auto existing = std::find_if(sources.begin(), sources.end(),
+                                           [&](const auto& source) { return given(source) && source->kind() == kind; });
+        if (existing != sources.end()) {
+            (*existing)->refresh(signature, files, kept.size());
+            kept.push_back(std::move(*existing));
+        } else if (auto source = CalendarSource::open(devicePath, realPath, kind, files, kept.size())) {
+            kept.push_back(std::move(source));
+        }
     }
 };
 
 EKEventStore::EKEventStore() : EKEventStore(std::string(kDefaultCalendarsPath)) {}
 
-EKEventStore::EKEventStore(std::string calendarsDevicePath) : impl_(std::make_unique<Impl>())
+EKEventStore::EKEventStore(std::string calendarsDevicePath)
+    : EKEventStore(std::vector<std::string>{std::move(calendarsDevicePath)})
 {
-    impl_->devicePath = std::move(calendarsDevicePath);
+}
+
+EKEventStore::EKEventStore(std::vector<std::string> sourceDevicePaths) : impl_(std::make_unique<Impl>())
+{
+    // One spelling per path, so that a calendar two sources name is listed once.
+    for (std::string& path : sourceDevicePaths)
+        impl_->sourcePaths.push_back(DeviceRoot::normalizedPath(path).value_or(std::move(path)));
     impl_->synchronize();
 }
 

@@ -18,20 +18,26 @@ struct EKPredicate {
 };
 
 // The event store: the calendars under a folder of the device (by default
-// "/User/Library/Calendars"). Creating a store reads the calendars' titles and
-// colours only; events are read when first queried, and read again only for
-// files that changed (refreshSourcesIfNecessary). Main thread only.
+// "/User/Library/Calendars"), or of several sources. Creating a store reads
+// the calendars' titles and colours only; events are read when first
+// queried, and read again only for files that changed
+// (refreshSourcesIfNecessary). Main thread only.
 class EKEventStore {
 public:
     static constexpr std::string_view kDefaultCalendarsPath = "/User/Library/Calendars";
 
     EKEventStore();
     explicit EKEventStore(std::string calendarsDevicePath);
+    // Device paths, each a calendar file (one local calendar, whatever its
+    // name) or a folder read as the default one is; calendars come source by
+    // source in the order given. A calendar that an earlier source already
+    // gave is not listed again.
+    explicit EKEventStore(std::vector<std::string> sourceDevicePaths);
     ~EKEventStore();
     EKEventStore(const EKEventStore&) = delete;
     EKEventStore& operator=(const EKEventStore&) = delete;
 
-    // Every calendar, in a stable order (by path).
+    // Every calendar, in a stable order (by path within each source).
     std::vector<std::shared_ptr<EKCalendar>> calendars() const;
 
     // Re-reads the files and folders added, removed or changed since they were read.
