@@ -17,7 +17,9 @@ enum NSDateFormatterStyle : int {
 // Formats instants as the device's locale writes them (ICU). A pattern set
 // with setDateFormat replaces the styles until a style is set again. Narrow
 // and thin spaces come out as plain ones, as the platform writes "9:00 AM".
-// Not thread-safe.
+// The ICU formatters are kept for the process by pattern or styles, locale
+// and zone, so that changing a setting back and forth costs a look-up.
+// Not thread-safe; formatters on different threads are.
 class NSDateFormatter {
 public:
     NSDateFormatter();  // the device's locale and local zone, no styles
@@ -39,7 +41,7 @@ public:
 
 private:
     struct Impl;
-    void rebuild();
+    void settingsChanged();  // the formatter is looked up again at the next use
 
     NSDateFormatterStyle dateStyle_ = NSDateFormatterNoStyle;
     NSDateFormatterStyle timeStyle_ = NSDateFormatterNoStyle;

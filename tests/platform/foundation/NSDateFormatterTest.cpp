@@ -1,5 +1,8 @@
 #include <cmath>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,98 @@ TEST(NSDateFormatterTest, ChangedSettingsApplyToAFormatterAlreadyUsed)
     // A style set again replaces the pattern.
     formatter.setDateStyle(NSDateFormatterNoStyle);
     EXPECT_EQ(formatter.stringFromDate(morning), "17:00");
+}
+
+// Formatters are kept for the process; each step's settings must still give
+// their own text when a setting returns to one used before, on this
+// formatter or on another.
+TEST(NSDateFormatterTest, EverySettingGivesItsOwnTextWhenSettingsComeBack)
+{
+    using Step = std::function<void(NSDateFormatter&)>;
+    const auto zone = [](const char* name) {
+        return Step([name](NSDateFormatter& f) { f.setTimeZone(NSTimeZone::timeZoneWithName(name)); });
+    };
+    const auto locale = [](const char* name) {
+        return Step([name](NSDateFormatter& f) { f.setLocaleIdentifier(name); });
+    };
+    const auto pattern = [](const char* text) { return Step([text](NSDateFormatter& f) { f.setDateFormat(text); }); };
+    const auto styles = [](NSDateFormatterStyle date, NSDateFormatterStyle time) {
+        return Step([date, time](NSDateFormatter& f) {
+            f.setDateStyle(date);
+            f.setTimeStyle(time);
+        });
+    };
+    struct Case {
+        Step step;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {styles(NSDateFormatterNoStyle, NSDateFormatterShortStyle), "9:00 AM"},
+        {pattern("EEE"), "Fri"},
+        {styles(NSDateFormatterMediumStyle, NSDateFormatterNoStyle), "Dec 18, 2026"},
+        {styles(NSDateFormatterNoStyle, NSDateFormatterShortStyle), "9:00 AM"},
+        {zone("Asia/Tokyo"), "5:00 PM"},
+        {pattern("EEE"), "Fri"},
+        {pattern("HH:mm EEE"), "17:00 Fri"},
+        {zone("Pacific/Pago_Pago"), "21:00 Thu"},
+        {locale("de_DE"), "21:00 Do."},
+        {pattern("EEE"), "Do."},
+        {zone("Europe/Berlin"), "Fr."},
+        {locale("en_US"), "Fri"},
+        {styles(NSDateFormatterNoStyle, NSDateFormatterNoStyle), ""},
+        {styles(NSDateFormatterNoStyle, NSDateFormatterShortStyle), "9:00 AM"},
+    };
+    NSDateFormatter formatter;
+    formatter.setLocaleIdentifier("en_US");
+    formatter.setTimeZone(NSTimeZone::timeZoneWithName("Europe/Berlin"));
+    // A second formatter left on the first settings is not moved by the other's changes.
+    NSDateFormatter bystander;
+    bystander.setLocaleIdentifier("en_US");
+    bystander.setTimeZone(NSTimeZone::timeZoneWithName("Europe/Berlin"));
+    bystander.setTimeStyle(NSDateFormatterShortStyle);
+    const NSDate morning = utcDate(kMorning);
+    int index = 0;
+    for (const Case& c : cases) {
+        c.step(formatter);
+        EXPECT_EQ(formatter.stringFromDate(morning), c.expected) << "step " << index;
+        EXPECT_EQ(bystander.stringFromDate(morning), "9:00 AM") << "step " << index;
+        ++index;
+    }
+}
+
+// NSLog and hosts may format on other threads; formatters there share the
+// process's ICU formatters with those of the main thread.
+TEST(NSDateFormatterTest, FormattersOnSeveralThreadsAgree)
+{
+    const char* const zones[] = {"Europe/Berlin", "Asia/Tokyo", "America/New_York", "UTC"};
+    constexpr int kInstants = 200;
+    const auto textsIn = [&](const char* zoneName) {
+        NSDateFormatter formatter;
+        formatter.setLocaleIdentifier("en_US");
+        formatter.setTimeZone(NSTimeZone::timeZoneWithName(zoneName));
+        std::vector<std::string> texts;
+        for (int i = 0; i < kInstants; ++i) {
+            formatter.setDateFormat("EEE");
+            std::string text = formatter.stringFromDate(NSDate::dateWithTimeIntervalSince1970(i * 3607.0));
+            formatter.setTimeStyle(NSDateFormatterShortStyle);
+            text += ' ' + formatter.stringFromDate(NSDate::dateWithTimeIntervalSince1970(i * 3607.0));
+            texts.push_back(std::move(text));
+        }
+        return texts;
+    };
+    std::vector<std::vector<std::string>> expected;
+    for (const char* zoneName : zones)
+        expected.push_back(textsIn(zoneName));
+
+    constexpr int kThreadsPerZone = 3;
+    std::vector<std::vector<std::string>> results(std::size(zones) * kThreadsPerZone);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = textsIn(zones[i % std::size(zones)]); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i], expected[i % std::size(zones)]) << zones[i % std::size(zones)];
 }
 
 TEST(NSDateFormatterTest, DaylightSavingTimeIsTheZonesAtThatInstant)
