@@ -225,7 +225,10 @@ TEST(FileWatcherTest, AnOverflowingQueueIsReported)
 // Without a free descriptor the system refuses the notification instance.
 void watchWithoutDescriptors()
 {
-    rlimit none{0, 0};
+    NSLog("before the limit");  // what logging loads, loaded while it can be
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
     setrlimit(RLIMIT_NOFILE, &none);
     FileWatcher watcher;
     bool refused = !watcher.isActive() && watcher.fileDescriptor() < 0 && !watcher.watchFolder("/") &&
