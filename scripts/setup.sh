@@ -12,6 +12,8 @@ packages=(
   libsdl2-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
+  # look-alikes for the typewriter, LCD, marker and CJK faces the settings offer
+  fonts-courier-prime fonts-dseg fonts-yanone-kaffeesatz fonts-wqy-microhei
 )
 packages+=("$@")
 

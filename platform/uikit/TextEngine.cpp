@@ -171,7 +171,7 @@ void TextEngine::loadSubstitutions()
                 const std::string* family = item.objectForKey("family").text();
                 const std::string* style = item.objectForKey("style").text();
                 if (family && style)
-                    candidates.push_back({*family, *style});
+                    candidates.push_back({*family, *style, item.objectForKey("embolden").boolValue()});
             }
         }
         if (candidates.empty())
@@ -181,9 +181,14 @@ void TextEngine::loadSubstitutions()
     }
 }
 
-std::optional<TextEngine::Face> TextEngine::faceForPattern(FcPattern* pattern, std::string_view expectedPostScriptName)
+std::optional<TextEngine::Face> TextEngine::faceForPattern(FcPattern* pattern, std::string_view expectedPostScriptName,
+                                                           bool embolden)
 {
     PangoFontDescription* description = pango_fc_font_description_from_pattern(pattern, FALSE);
+    // Asking a family that has no bold face for bold lands on this face with
+    // fontconfig's synthetic emboldening.
+    if (embolden)
+        pango_font_description_set_weight(description, PANGO_WEIGHT_BOLD);
     char* descriptionText = pango_font_description_to_string(description);
     Face face{patternString(pattern, FC_FAMILY).value_or(""), patternString(pattern, FC_STYLE).value_or(""),
               descriptionText};
@@ -248,7 +253,7 @@ std::optional<TextEngine::Face> TextEngine::findCandidate(const Candidate& candi
     }
     if (!best)
         return std::nullopt;
-    return faceForPattern(best, patternString(best, FC_POSTSCRIPT_NAME).value_or(""));
+    return faceForPattern(best, patternString(best, FC_POSTSCRIPT_NAME).value_or(""), candidate.embolden);
 }
 
 std::optional<TextEngine::Face> TextEngine::resolve(std::string_view postScriptName)

@@ -10,8 +10,8 @@
 // name such as "Helvetica-Bold") among the installed fonts: the font with
 // that PostScript name, else the free font that the substitution table
 // (fontsubstitutions.plist beside this library's sources, installed with it)
-// names for it; none when there is neither, and for a size that is not
-// above 0 and at most 4096 points. Names are case-sensitive. Resolutions and
+// names for it, drawn emboldened where the table says so; none when there is
+// neither, and for a size that is not above 0 and at most 4096 points. Names are case-sensitive. Resolutions and
 // fonts are cached; the same name and size give the same object. Immutable;
 // shared; callable from any thread.
 class UIFont {

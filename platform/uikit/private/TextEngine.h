@@ -76,10 +76,12 @@ private:
     struct Candidate {
         std::string family;
         std::string style;
+        bool embolden = false;  // drawn bolder than the face: a family without a bold face
     };
 
     void loadSubstitutions();
-    std::optional<Face> faceForPattern(FcPattern* pattern, std::string_view expectedPostScriptName);
+    std::optional<Face> faceForPattern(FcPattern* pattern, std::string_view expectedPostScriptName,
+                                       bool embolden = false);
     std::optional<Face> findByPostScriptName(std::string_view name);
     std::optional<Face> findCandidate(const Candidate& candidate);
     PangoFontDescription* descriptionFor(const std::string& description);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <uikit/UIColor.h>
+#include <uikit/UIRenderContext.h>
 #include <uikit/UIStringDrawing.h>
 
 namespace {
@@ -59,10 +61,107 @@ INSTANTIATE_TEST_SUITE_P(Names, UIFontResolution, testing::ValuesIn(kResolutions
                              return name;
                          });
 
+// Every font the settings offer draws in a real face: the setup installs
+// these, so a missing package or a slip in the substitution table shows here.
+struct OfferedFont {
+    const char* name;
+    const char* family;
+    bool emboldened;  // a look-alike without a bold face, drawn bolder
+};
+
+const OfferedFont kOfferedFonts[] = {
+    {"AmericanTypewriter", "Courier Prime", false},
+    {"AmericanTypewriter-Bold", "Courier Prime", true},
+    {"AppleGothic", "WenQuanYi Micro Hei", false},
+    {"ArialMT", "Liberation Sans", false},
+    {"Arial-BoldMT", "Liberation Sans", false},
+    {"Arial-BoldItalicMT", "Liberation Sans", false},
+    {"Arial-ItalicMT", "Liberation Sans", false},
+    {"ArialRoundedMTBold", "Liberation Sans", false},
+    {"ArialUnicodeMS", "Liberation Sans", false},
+    {"Courier", "Nimbus Mono PS", false},
+    {"Courier-Bold", "Nimbus Mono PS", false},
+    {"Courier-BoldOblique", "Nimbus Mono PS", false},
+    {"CourierNewPSMT", "Liberation Mono", false},
+    {"CourierNewPS-BoldMT", "Liberation Mono", false},
+    {"CourierNewPS-BoldItalicMT", "Liberation Mono", false},
+    {"CourierNewPS-ItalicMT", "Liberation Mono", false},
+    {"Courier-Oblique", "Nimbus Mono PS", false},
+    {"DBLCDTempBlack", "DSEG14 Classic", false},
+    {"Georgia", "C059", false},
+    {"Georgia-Bold", "C059", false},
+    {"Georgia-BoldItalic", "C059", false},
+    {"Georgia-Italic", "C059", false},
+    {"Helvetica", "Nimbus Sans", false},
+    {"Helvetica-Bold", "Nimbus Sans", false},
+    {"Helvetica-BoldOblique", "Nimbus Sans", false},
+    {"HelveticaNeue", "Nimbus Sans", false},
+    {"HelveticaNeue-Bold", "Nimbus Sans", false},
+    {"Helvetica-Oblique", "Nimbus Sans", false},
+    {"HiraKakuProN-W3", "WenQuanYi Micro Hei", false},
+    {"HiraKakuProN-W6", "WenQuanYi Micro Hei", true},
+    {"MarkerFelt-Thin", "Yanone Kaffeesatz", false},
+    {"STHeitiJ-Light", "WenQuanYi Micro Hei", false},
+    {"STHeitiJ-Medium", "WenQuanYi Micro Hei", true},
+    {"STHeitiK-Light", "WenQuanYi Micro Hei", false},
+    {"STHeitiK-Medium", "WenQuanYi Micro Hei", true},
+    {"STHeitiSC-Light", "WenQuanYi Micro Hei", false},
+    {"STHeitiSC-Medium", "WenQuanYi Micro Hei", true},
+    {"STHeitiTC-Light", "WenQuanYi Micro Hei", false},
+    {"STHeitiTC-Medium", "WenQuanYi Micro Hei", true},
+    {"TimesNewRomanPSMT", "Liberation Serif", false},
+    {"TimesNewRomanPS-BoldMT", "Liberation Serif", false},
+    {"TimesNewRomanPS-BoldItalicMT", "Liberation Serif", false},
+    {"TimesNewRomanPS-ItalicMT", "Liberation Serif", false},
+    {"TrebuchetMS", "DejaVu Sans", false},
+    {"TrebuchetMS-Bold", "DejaVu Sans", false},
+    {"Trebuchet-BoldItalic", "DejaVu Sans", false},
+    {"TrebuchetMS-Italic", "DejaVu Sans", false},
+    {"Verdana", "DejaVu Sans", false},
+    {"Verdana-Bold", "DejaVu Sans", false},
+    {"Verdana-BoldItalic", "DejaVu Sans", false},
+    {"Verdana-Italic", "DejaVu Sans", false},
+    {"Zapfino", "Z003", false},
+};
+
+TEST(UIFont, EveryOfferedFontDrawsInARealFace)
+{
+    for (const OfferedFont& offered : kOfferedFonts) {
+        SCOPED_TRACE(offered.name);
+        auto font = UIFont::fontWithName(offered.name, 20);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->resolvedFamily(), offered.family);
+        bool drawnBold = font->resolvedDescription().find("Bold") != std::string::npos;
+        EXPECT_TRUE(drawnBold || !offered.emboldened) << font->resolvedDescription();
+    }
+}
+
+// The emboldened weight must reach the drawing, not only the name.
+TEST(UIFont, AnEmboldenedFaceDrawsBolderThanItsRegular)
+{
+    auto pixelsInked = [](const char* name) {
+        constexpr CGFloat width = 300, height = 40;
+        UIRenderContext context(CGSizeMake(width, height), 1);
+        context.drawText("Meeting 10:45", CGRectMake(0, 0, width, height), UIFont::fontWithName(name, 24),
+                         *UIColor::blackColor(), 0, UITextTruncation::None, std::nullopt);
+        int inked = 0;
+        for (CGFloat y = 0.5f; y < height; ++y) {
+            for (CGFloat x = 0.5f; x < width; ++x)
+                inked += context.pixelAtPoint(CGPointMake(x, y)).alpha > 128 ? 1 : 0;
+        }
+        return inked;
+    };
+    for (auto [regular, bold] : {std::pair{"STHeitiSC-Light", "STHeitiSC-Medium"},
+                                 std::pair{"AmericanTypewriter", "AmericanTypewriter-Bold"}}) {
+        SCOPED_TRACE(bold);
+        EXPECT_GT(pixelsInked(bold), pixelsInked(regular) * 11 / 10);
+    }
+}
+
 TEST(UIFont, NoneForANameWithoutAFont)
 {
     for (const char* name :
-         {"Zapfino", "MarkerFelt-Thin", "NoSuchFont-Regular", "", "helvetica-bold", "liberationsans-bold"}) {
+         {"Chalkduster", "Papyrus", "NoSuchFont-Regular", "", "helvetica-bold", "liberationsans-bold", "zapfino"}) {
         EXPECT_FALSE(UIFont::fontWithName(name, 17)) << name;
     }
     EXPECT_FALSE(UIFont::fontWithName(std::string("Helvetica\0Bold", 14), 17));
