@@ -76,6 +76,10 @@ public:
                                                          IMP<Signature>* previousOut = nullptr);
 
     bool respondsToSelector(SEL selector) const;
+    // The class-side question in the platform's words: whether the class's
+    // instances answer the selector (its own methods or inherited ones; a
+    // class method counts only when asked of the metaclass).
+    bool instancesRespondToSelector(SEL selector) const { return respondsToSelector(selector); }
 
     // Runs the implementation found under Signature with `arguments` (the
     // receiver first). With none, says so on standard error and returns a

@@ -677,26 +677,25 @@ void UITableView::remapSections(const std::vector<int>& newIndexOfOld)
     }
 }
 
-void UITableView::insertSections(const std::vector<int>& inserted, UITableViewRowAnimation)
+void UITableView::insertSections(const NSIndexSet& inserted, UITableViewRowAnimation)
 {
     if (needsReload_ || updating_) {
         reloadData();
         return;
     }
     std::shared_ptr<UIView> keep = weak_from_this().lock();
-    std::set<int> added(inserted.begin(), inserted.end());
     std::vector<int> oldRows;
     for (const Section& section : sections_)
         oldRows.push_back(section.rows);
     std::size_t oldCount = sections_.size();
     loadSections();
     std::size_t newCount = sections_.size();
-    bool consistent = newCount == oldCount + added.size() &&
-                      (added.empty() || (*added.begin() >= 0 && static_cast<std::size_t>(*added.rbegin()) < newCount));
+    bool consistent = newCount == oldCount + inserted.count() &&
+                      (inserted.count() == 0 || static_cast<std::size_t>(inserted.lastIndex()) < newCount);
     std::vector<int> newIndexOfOld;
     if (consistent) {
         for (int index = 0; static_cast<std::size_t>(index) < newCount; ++index) {
-            if (!added.count(index))
+            if (!inserted.containsIndex(index))
                 newIndexOfOld.push_back(index);
         }
         for (std::size_t old = 0; old < oldCount; ++old) {
@@ -707,7 +706,7 @@ void UITableView::insertSections(const std::vector<int>& inserted, UITableViewRo
     if (!consistent) {
         NSLog("UITableView: inserting %d sections into %d does not give the %d sections the data source counts; "
               "reloading",
-              static_cast<int>(added.size()), static_cast<int>(oldCount), static_cast<int>(newCount));
+              static_cast<int>(inserted.count()), static_cast<int>(oldCount), static_cast<int>(newCount));
         reloadData();
         return;
     }
@@ -715,27 +714,26 @@ void UITableView::insertSections(const std::vector<int>& inserted, UITableViewRo
     markCellsStale();
 }
 
-void UITableView::deleteSections(const std::vector<int>& deleted, UITableViewRowAnimation)
+void UITableView::deleteSections(const NSIndexSet& deleted, UITableViewRowAnimation)
 {
     if (needsReload_ || updating_) {
         reloadData();
         return;
     }
     std::shared_ptr<UIView> keep = weak_from_this().lock();
-    std::set<int> removed(deleted.begin(), deleted.end());
     std::vector<int> oldRows;
     for (const Section& section : sections_)
         oldRows.push_back(section.rows);
     std::size_t oldCount = sections_.size();
-    bool inRange = removed.empty() || (*removed.begin() >= 0 && static_cast<std::size_t>(*removed.rbegin()) < oldCount);
+    bool inRange = deleted.count() == 0 || static_cast<std::size_t>(deleted.lastIndex()) < oldCount;
     loadSections();
     std::size_t newCount = sections_.size();
-    bool consistent = inRange && newCount + removed.size() == oldCount;
+    bool consistent = inRange && newCount + deleted.count() == oldCount;
     std::vector<int> newIndexOfOld;
     if (consistent) {
         int next = 0;
         for (int old = 0; static_cast<std::size_t>(old) < oldCount; ++old) {
-            if (removed.count(old)) {
+            if (deleted.containsIndex(old)) {
                 newIndexOfOld.push_back(-1);
                 continue;
             }
@@ -747,7 +745,7 @@ void UITableView::deleteSections(const std::vector<int>& deleted, UITableViewRow
     if (!consistent) {
         NSLog(
             "UITableView: deleting %d sections from %d does not give the %d sections the data source counts; reloading",
-            static_cast<int>(removed.size()), static_cast<int>(oldCount), static_cast<int>(newCount));
+            static_cast<int>(deleted.count()), static_cast<int>(oldCount), static_cast<int>(newCount));
         reloadData();
         return;
     }

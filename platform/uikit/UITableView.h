@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <foundation/NSIndexSet.h>
 #include <uikit/NSIndexPath.h>
 #include <uikit/UIScrollView.h>
 #include <uikit/UITableViewDataSource.h>
@@ -89,8 +90,8 @@ public:
     // The data source must already count the new sections (or no longer the
     // deleted ones); cells of the other sections stay as they are. A count
     // that does not add up is logged and the table is reloaded instead.
-    void insertSections(const std::vector<int>& sections, UITableViewRowAnimation animation);
-    void deleteSections(const std::vector<int>& sections, UITableViewRowAnimation animation);
+    void insertSections(const NSIndexSet& sections, UITableViewRowAnimation animation);
+    void deleteSections(const NSIndexSet& sections, UITableViewRowAnimation animation);
 
     void setFrame(CGRect frame) override;
     void layoutSubviews() override;

@@ -179,3 +179,27 @@ TEST(ClassRegistry, FirstLookupFromSeveralThreadsSeesOneFinishedClass)
             EXPECT_EQ(cls, seen[0]) << name;
     }
 }
+
+namespace {
+struct ListController {};
+const ObjcClassRegistrar listControllerRegistrar("RegistryTestListController", "", [](ObjcClass& cls) {
+    cls.addMethod<void(ListController&, bool)>("viewWillAppear:", [](ListController&, bool) {});
+    cls.metaclass()->addMethod<int(Class)>("instanceCount", [](Class) { return 0; });
+});
+const ObjcClassRegistrar paneRegistrar("RegistryTestPane", "RegistryTestListController");
+}  // namespace
+
+// A pane asks whether the host's base class has a method before calling up to it.
+TEST(ClassRegistry, InstancesRespondToTheirOwnAndInheritedMethodsOnly)
+{
+    Class base = objc_getClass("RegistryTestListController");
+    Class pane = objc_getClass("RegistryTestPane");
+    ASSERT_TRUE(base && pane);
+    EXPECT_TRUE(base->instancesRespondToSelector("viewWillAppear:"));
+    EXPECT_TRUE(pane->instancesRespondToSelector("viewWillAppear:"));
+    EXPECT_FALSE(base->instancesRespondToSelector("viewWillAppear"));
+    EXPECT_FALSE(pane->instancesRespondToSelector("viewDidAppear:"));
+    // A class method is the class's, not its instances'.
+    EXPECT_FALSE(pane->instancesRespondToSelector("instanceCount"));
+    EXPECT_TRUE(pane->metaclass()->instancesRespondToSelector("instanceCount"));
+}

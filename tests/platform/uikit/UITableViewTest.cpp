@@ -329,6 +329,21 @@ TEST(UITableViewScrolling, ScrollingARowToTheMiddle)
     EXPECT_EQ(fixture.table->contentOffset(), CGPointMake(0, 52 * 44 - 400));
 }
 
+// The font list's case: a grouped table, not animated, the row standing
+// in the middle of what the table shows.
+TEST(UITableViewScrolling, AGroupedTableScrollsARowToTheMiddleOfItsVisibleArea)
+{
+    TableFixture fixture({52}, CGRectMake(0, 0, 320, 416), UITableViewStyleGrouped);
+    fixture.table->reloadData();
+    fixture.table->scrollToRowAtIndexPath(row(0, 26), UITableViewScrollPositionMiddle, false);
+    EXPECT_FALSE(fixture.table->isScrollAnimating());
+    CGRect rect = fixture.table->rectForRowAtIndexPath(row(0, 26));
+    EXPECT_EQ(CGRectGetMinY(rect) + rect.size.height / 2 - fixture.table->contentOffset().y, 416 / 2);
+    fixture.table->layoutIfNeeded();
+    EXPECT_NE(fixture.table->cellForRowAtIndexPath(row(0, 26)), nullptr);
+    EXPECT_EQ(fixture.table->cellForRowAtIndexPath(row(0, 0)), nullptr);  // off screen now
+}
+
 TEST(UITableViewSelection, DeselectingClearsTheSelectionAndTheCell)
 {
     TableFixture fixture({5});
@@ -368,7 +383,7 @@ TEST(UITableViewSections, InsertingASectionKeepsTheCellsOfTheOthers)
     source->asked.clear();
 
     source->withDots = true;
-    table->insertSections({0}, UITableViewRowAnimationBottom);
+    table->insertSections(NSIndexSet::indexSetWithIndex(0), UITableViewRowAnimationBottom);
     EXPECT_EQ(table->numberOfSections(), 2);
     EXPECT_EQ(table->cellForRowAtIndexPath(row(1, 1)), cell);
     // Only the new row was asked for.
@@ -377,7 +392,7 @@ TEST(UITableViewSections, InsertingASectionKeepsTheCellsOfTheOthers)
 
     source->asked.clear();
     source->withDots = false;
-    table->deleteSections({0}, UITableViewRowAnimationBottom);
+    table->deleteSections(NSIndexSet::indexSetWithIndex(0), UITableViewRowAnimationBottom);
     EXPECT_EQ(table->numberOfSections(), 1);
     EXPECT_EQ(table->cellForRowAtIndexPath(row(0, 1)), cell);
     EXPECT_TRUE(source->asked.empty());

@@ -209,6 +209,100 @@ TEST(UIViewDumpFormat, TablesShowTheirOffsetSizeVisibleRowsAndCells)
     EXPECT_EQ(UIViewDump::JSONForView(*table), expected);
 }
 
+// A settings row: a dot, a gray name and a switch as the accessory view,
+// which the dump shows as the cell's last subview with its state.
+class SwitchRow : public UITableViewDataSource {
+public:
+    int numberOfRowsInSection(UITableView&, int) override { return 1; }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, NSIndexPath) override
+    {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, "CalendarsRow");
+        cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
+        auto toggle = std::make_shared<UISwitch>(CGRectZero);
+        toggle->setOn(true);
+        toggle->setEnabled(false);
+        cell->setAccessoryView(toggle);
+        cell->imageView()->setImage(imageOfPixels(20, 20, 2));
+        cell->textLabel()->setText("Work");
+        cell->textLabel()->setTextColor(UIColor::grayColor());
+        return cell;
+    }
+};
+
+TEST(UIViewDumpFormat, ACellShowsItsImageItsLabelAndItsAccessorySwitch)
+{
+    auto source = std::make_shared<SwitchRow>();
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 64), UITableViewStyleGrouped);
+    table->setDataSource(source);
+    std::string json = UIViewDump::JSONForView(*table);
+    const char* cell = R"(
+    {
+      "class": "UITableViewCell",
+      "tag": 0,
+      "frame": [0, 10, 320, 44],
+      "hidden": false,
+      "alpha": 1,
+      "backgroundColor": null,
+      "reuseIdentifier": "CalendarsRow",
+      "accessoryType": 0,
+      "subviews": [
+        {
+          "class": "UIView",
+          "tag": 0,
+          "frame": [10, 0, 201, 44],
+          "hidden": false,
+          "alpha": 1,
+          "backgroundColor": null,
+          "subviews": [
+            {
+              "class": "UIImageView",
+              "tag": 0,
+              "frame": [10, 17, 10, 10],
+              "hidden": false,
+              "alpha": 1,
+              "backgroundColor": null,
+              "image": {
+                "width": 10,
+                "height": 10
+              },
+              "subviews": []
+            },
+            {
+              "class": "UILabel",
+              "tag": 0,
+              "frame": [30, 0, 161, 44],
+              "hidden": false,
+              "alpha": 1,
+              "backgroundColor": null,
+              "text": "Work",
+              "textColor": [0.5, 0.5, 0.5, 1],
+              "font": {
+                "name": "Helvetica-Bold",
+                "size": 20
+              },
+              "textAlignment": 0,
+              "shadowColor": null,
+              "shadowOffset": [0, -1],
+              "subviews": []
+            }
+          ]
+        },
+        {
+          "class": "UISwitch",
+          "tag": 0,
+          "frame": [221, 9, 79, 27],
+          "hidden": false,
+          "alpha": 1,
+          "backgroundColor": null,
+          "on": true,
+          "enabled": false,
+          "subviews": []
+        }
+      ]
+    })";
+    EXPECT_NE(json.find(cell), std::string::npos) << json;
+}
+
 TEST(UIViewDumpFormat, ControlCharactersAreEscapedAndUndefinedNumbersAreNull)
 {
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, std::numeric_limits<float>::infinity(), 1));
