@@ -75,3 +75,11 @@ inline constexpr bool CGRectContainsPoint(const CGRect& r, CGPoint p)
 {
     return p.x >= r.origin.x && p.y >= r.origin.y && p.x < CGRectGetMaxX(r) && p.y < CGRectGetMaxY(r);
 }
+// The rectangle moved in by dx on the left and right and dy at the top and
+// bottom (out for negative values); a side that would go below zero is zero.
+inline constexpr CGRect CGRectInset(const CGRect& r, CGFloat dx, CGFloat dy)
+{
+    CGFloat width = r.size.width - 2 * dx;
+    CGFloat height = r.size.height - 2 * dy;
+    return {{r.origin.x + dx, r.origin.y + dy}, {width > 0 ? width : 0, height > 0 ? height : 0}};
+}

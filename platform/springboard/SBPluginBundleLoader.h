@@ -15,23 +15,12 @@ struct SBPluginBundle {
     Class principalClass = nullptr;
 };
 
-// Loads plug-in bundles: a folder (at a device path, "NAME.bundle") whose
-// Info.plist names its executable (CFBundleExecutable: a shared object in
-// the folder) and its principal class (NSPrincipalClass).
-//
-// Loading opens the executable (dlopen, RTLD_NOW | RTLD_LOCAL), which runs
-// its load-time initialisers; the classes they register are recorded as
-// the bundle's image, NSBundle::bundleForClass then names the bundle for
-// each, and the principal class is looked up by name. An executable stays
-// loaded for the life of the process, even when a later step fails: its
-// initialisers may have hooked the host already. Loading a bundle whose
-// executable is already loaded opens nothing again.
-//
-// Any failure gives one line for the host to show (the error), never a
-// crash: a missing folder, a missing or unreadable Info.plist, a missing
-// key, an executable that is missing, not in the bundle or cannot be
-// opened, and a principal class that the executable does not define.
-// Main thread only.
+// Loads plug-in bundles, as foundation's BundleLoader loads any bundle's
+// code (see there): a folder (at a device path, "NAME.bundle") whose
+// Info.plist names its executable and its principal class. The executable's
+// initialisers may hook the host; it stays loaded for the life of the
+// process. Any failure gives one line for the host to show (the error),
+// never a crash. Main thread only.
 class SBPluginBundleLoader {
 public:
     struct Result {

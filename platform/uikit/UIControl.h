@@ -12,6 +12,7 @@ enum : UIControlEvents {
     UIControlEventTouchDown = 1u << 0,
     UIControlEventTouchUpInside = 1u << 6,
     UIControlEventValueChanged = 1u << 12,
+    UIControlEventEditingDidEnd = 1u << 18,
 };
 
 // A view that sends actions to targets when events happen to it. Targets

@@ -18,6 +18,7 @@ constexpr CGFloat markWidth = 14;
 constexpr CGFloat checkmarkHeight = 11;
 constexpr CGFloat chevronHeight = 11;
 constexpr CGFloat textLabelFontSize = 20;
+constexpr CGFloat detailLabelFontSize = 17;
 
 std::shared_ptr<UIColor> selectionColor(UITableViewCellSelectionStyle style)
 {
@@ -53,6 +54,21 @@ const std::shared_ptr<UILabel>& UITableViewCell::textLabel()
     return textLabel_;
 }
 
+const std::shared_ptr<UILabel>& UITableViewCell::detailTextLabel()
+{
+    if (!detailTextLabel_) {
+        detailTextLabel_ = std::make_shared<UILabel>();
+        detailTextLabel_->setFont(UIFont::systemFontOfSize(detailLabelFontSize));
+        detailTextLabel_->setTextColor(checkmarkColor());
+        detailTextLabel_->setHighlightedTextColor(UIColor::whiteColor());
+        detailTextLabel_->setTextAlignment(UITextAlignmentRight);
+        detailTextLabel_->setHighlighted(highlighted_ || selected_);
+        contentView_->addSubview(detailTextLabel_);
+        setNeedsLayout();
+    }
+    return detailTextLabel_;
+}
+
 const std::shared_ptr<UIImageView>& UITableViewCell::imageView()
 {
     if (!imageView_) {
@@ -86,6 +102,8 @@ void UITableViewCell::updateLabelHighlight()
     bool lit = (selected_ || highlighted_) && selectionStyle_ != UITableViewCellSelectionStyleNone;
     if (textLabel_)
         textLabel_->setHighlighted(lit);
+    if (detailTextLabel_)
+        detailTextLabel_->setHighlighted(lit);
 }
 
 void UITableViewCell::setSelected(bool selected, bool)
@@ -169,8 +187,22 @@ void UITableViewCell::layoutSubviews()
     } else if (imageView_) {
         imageView_->setFrame(CGRectZero);
     }
+    CGFloat textRight = contentWidth - margin;
+    if (detailTextLabel_ && style_ == UITableViewCellStyleValue1) {
+        // Each keeps what it needs when both fit; else the name keeps up to
+        // half the row and the value takes the rest.
+        CGFloat available = std::max<CGFloat>(0, textRight - textX);
+        CGFloat nameWidth = textLabel_ ? std::ceil(textLabel_->sizeThatFits(CGSizeMake(available, height)).width) : 0;
+        CGFloat valueWidth = std::ceil(detailTextLabel_->sizeThatFits(CGSizeMake(available, height)).width);
+        CGFloat width = std::min(
+            valueWidth, std::max<CGFloat>(0, available - std::min(nameWidth, std::round(available / 2)) - margin));
+        detailTextLabel_->setFrame(CGRectMake(textRight - width, 0, width, height));
+        textRight -= width + (width > 0 ? margin : 0);
+    } else if (detailTextLabel_) {
+        detailTextLabel_->setFrame(CGRectZero);
+    }
     if (textLabel_)
-        textLabel_->setFrame(CGRectMake(textX, 0, std::max<CGFloat>(0, contentWidth - textX - margin), height));
+        textLabel_->setFrame(CGRectMake(textX, 0, std::max<CGFloat>(0, textRight - textX), height));
 }
 
 void UITableViewCell::drawRect(UIRenderContext& context, CGRect)

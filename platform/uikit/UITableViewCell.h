@@ -25,6 +25,9 @@ public:
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     const std::shared_ptr<UIView>& contentView() const { return contentView_; }
     const std::shared_ptr<UILabel>& textLabel();
+    // The value at the right of a UITableViewCellStyleValue1 cell (made on
+    // first use, in any style, but placed only in that one).
+    const std::shared_ptr<UILabel>& detailTextLabel();
     const std::shared_ptr<UIImageView>& imageView();
 
     UITableViewCellAccessoryType accessoryType() const { return accessoryType_; }
@@ -63,6 +66,7 @@ private:
     std::string reuseIdentifier_;
     std::shared_ptr<UIView> contentView_;
     std::shared_ptr<UILabel> textLabel_;
+    std::shared_ptr<UILabel> detailTextLabel_;
     std::shared_ptr<UIImageView> imageView_;
     UITableViewCellAccessoryType accessoryType_ = UITableViewCellAccessoryNone;
     std::shared_ptr<UIView> accessoryView_;

@@ -19,7 +19,8 @@ public:
     void setView(std::shared_ptr<UIView> view) { view_ = std::move(view); }
     bool isViewLoaded() const { return view_ != nullptr; }
 
-    const std::string& title() const { return title_; }
+    // What a navigation bar shows for the controller; subclasses may work it out.
+    virtual std::string title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
 
     // Makes a plain, empty view; overrides give theirs with setView.

@@ -13,9 +13,11 @@
 #include <uikit/UIImageView.h>
 #include <uikit/UILabel.h>
 #include <uikit/UIScrollView.h>
+#include <uikit/UISlider.h>
 #include <uikit/UISwitch.h>
 #include <uikit/UITableView.h>
 #include <uikit/UITableViewCell.h>
+#include <uikit/UITextField.h>
 
 namespace {
 
@@ -230,6 +232,27 @@ void writeView(JSONWriter& json, UIView& view)
         json.boolean(control->isOn());
         json.key("enabled");
         json.boolean(control->isEnabled());
+    }
+    if (auto* slider = dynamic_cast<UISlider*>(&view)) {
+        json.key("value");
+        json.number(slider->value());
+        json.key("minimumValue");
+        json.number(slider->minimumValue());
+        json.key("maximumValue");
+        json.number(slider->maximumValue());
+        json.key("enabled");
+        json.boolean(slider->isEnabled());
+    }
+    if (auto* field = dynamic_cast<UITextField*>(&view)) {
+        json.key("text");
+        json.text(field->text());
+        json.key("placeholder");
+        if (field->placeholder())
+            json.text(*field->placeholder());
+        else
+            json.null();
+        json.key("enabled");
+        json.boolean(field->isEnabled());
     }
     if (auto* cell = dynamic_cast<UITableViewCell*>(&view)) {
         json.key("reuseIdentifier");
