@@ -15,6 +15,8 @@
 #include <foundation/DeviceRoot.h>
 #include <foundation/PropertyListFile.h>
 
+#include "private/FileReading.h"
+
 namespace {
 
 using Result = LockedDictionaryFile::Result;
@@ -53,6 +55,14 @@ Result failed(std::string reason)
 Result failedWithErrno(std::string_view what)
 {
     return failed(std::string(what) + ": " + std::strerror(errno));
+}
+
+bool holdsExactly(const std::filesystem::path& file, std::string_view bytes)
+{
+    std::string present;
+    return foundation_detail::readBoundedFile(file, bytes.size(), present).outcome ==
+               foundation_detail::FileRead::Outcome::Read &&
+           present == bytes;
 }
 
 }  // namespace
@@ -105,6 +115,9 @@ LockedDictionaryFile::Result LockedDictionaryFile::updateKeys(std::string_view d
     std::optional<std::string> bytes = PropertyListFile::xmlData(PlistValue(std::move(contents)));
     if (!bytes)
         return failed("the new content cannot be written as a property list");
+    // The same bytes again would change nothing but cost a flush to disk.
+    if (exists && holdsExactly(file, *bytes))
+        return {Result::Outcome::Written, {}};
     AtomicFileWriter::Result written = AtomicFileWriter::write(
         file, *bytes, AtomicFileWriter::ExistingPermissions::Keep, std::filesystem::perms(0644));
     if (!written)

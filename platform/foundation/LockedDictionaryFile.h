@@ -11,7 +11,8 @@
 // file is read afresh, only the given keys change, and the result replaces
 // the file whole through AtomicFileWriter (the XML form, keeping the old
 // file's permissions; 0644 less the umask for a new one). A reader sees the
-// old file or the new one, never a part. A linked file stays a link: its
+// old file or the new one, never a part. A file that already holds exactly
+// the new bytes is left as it is. A linked file stays a link: its
 // target is replaced. Under the same lock, temporary files that writers of
 // this file left when they died are removed.
 //

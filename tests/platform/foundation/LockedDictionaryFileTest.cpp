@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,31 @@ TEST_F(LockedDictionaryFileTest, ChangesTheGivenKeysBesideALockFile)
     ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"b", PlistValue()}, {"c", true}}, WhenMissing::WriteNothing));
     EXPECT_EQ(onDisk(), (NSDictionary{{"a", 1}, {"c", true}}));
     EXPECT_EQ(names(), (std::set<std::string>{"settings.plist", "settings.plist.lock"}));
+}
+
+// An update that changes nothing leaves the very file in place (a rewrite
+// puts a new file there); the same values written another way are rewritten.
+TEST_F(LockedDictionaryFileTest, AnUpdateThatChangesNothingLeavesTheFile)
+{
+    const auto identity = [this] {
+        struct stat status {};
+        EXPECT_EQ(::stat((folder() / "settings.plist").c_str(), &status), 0);
+        return status.st_ino;
+    };
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 1}, {"b", "two"}}, WhenMissing::Create));
+    const ino_t written = identity();
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 1}}, WhenMissing::WriteNothing));
+    EXPECT_EQ(identity(), written);
+
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 2}}, WhenMissing::WriteNothing));
+    EXPECT_NE(identity(), written);
+    EXPECT_EQ(onDisk(), (NSDictionary{{"a", 2}, {"b", "two"}}));
+
+    root.write("Shared/settings.plist", "<plist version=\"1.0\"><dict><key>a</key><integer>2</integer></dict></plist>");
+    const ino_t handWritten = identity();
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 2}}, WhenMissing::WriteNothing));
+    EXPECT_NE(identity(), handWritten);
+    EXPECT_EQ(onDisk(), (NSDictionary{{"a", 2}}));
 }
 
 TEST_F(LockedDictionaryFileTest, FailuresSayWhyAndChangeNothing)
