@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <hb.h>
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -109,6 +110,52 @@ void configureContext(PangoContext* context)
 
 void libraryAnchor() {}
 
+// The ascent and descent that pango_font_get_metrics gives, read the way it
+// reads them: from the font's extents, stretched by a transforming pattern
+// matrix, in whole pango units. pango_font_get_metrics also lays out a
+// sample text to find character widths, which costs ten times as much.
+TextEngine::Metrics ascenderAndDescender(PangoFont* font)
+{
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(pango_font_get_hb_font(font), HB_DIRECTION_LTR, &extents);
+    int ascent = extents.ascender;
+    int descent = -extents.descender;
+    FcMatrix* matrix = nullptr;
+    if (PANGO_IS_FC_FONT(font) &&
+        FcPatternGetMatrix(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_MATRIX, 0, &matrix) == FcResultMatch &&
+        (matrix->xx != 1 || matrix->xy != 0 || matrix->yx != 0 || matrix->yy != 1)) {
+        ascent = static_cast<int>(extents.ascender * matrix->yy);
+        descent = static_cast<int>(-extents.descender * matrix->yy);
+    }
+    return {static_cast<CGFloat>(ascent) / PANGO_SCALE, -static_cast<CGFloat>(descent) / PANGO_SCALE};
+}
+
+bool hasCacheFolders(FcConfig* config)
+{
+    FcStrList* folders = FcConfigGetCacheDirs(config);
+    if (!folders)
+        return false;
+    const bool any = FcStrListNext(folders) != nullptr;
+    FcStrListDone(folders);
+    return any;
+}
+
+// The machine's configuration, read as FcInit reads it but without FcInit's
+// parse of every template in the template folder, done only to describe
+// them to configuration tools: a tenth of a short run. Anything unusual
+// (a configuration that does not load, or without cache folders) goes
+// through FcInit and its fallbacks.
+void loadFontConfiguration()
+{
+    FcConfig* config = FcConfigCreate();
+    const bool loaded = config && FcConfigParseAndLoad(config, nullptr, FcTrue) && hasCacheFolders(config) &&
+                        FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+    if (config)
+        FcConfigDestroy(config);  // the current configuration holds a reference of its own
+    if (!loaded)
+        FcInit();
+}
+
 }  // namespace
 
 TextEngine& TextEngine::shared()
@@ -119,7 +166,7 @@ TextEngine& TextEngine::shared()
 
 TextEngine::TextEngine()
 {
-    FcInit();
+    loadFontConfiguration();
     fontMap_ = pango_cairo_font_map_new();
     measuringContext_ = pango_font_map_create_context(fontMap_);
     drawingContext_ = pango_font_map_create_context(fontMap_);
@@ -322,10 +369,7 @@ std::optional<TextEngine::Metrics> TextEngine::metrics(const Face& face, CGFloat
     if (cached == metrics_.end()) {
         std::optional<Metrics> atReference;
         if (PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, descriptionFor(reference))) {
-            PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
-            atReference = Metrics{static_cast<CGFloat>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE,
-                                  -static_cast<CGFloat>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE};
-            pango_font_metrics_unref(metrics);
+            atReference = ascenderAndDescender(font);
             g_object_unref(font);
         }
         cached = metrics_.emplace(reference, atReference).first;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <uikit/UIColor.h>
 #include <uikit/UIRenderContext.h>
@@ -51,6 +52,32 @@ TEST_P(UIFontResolution, ResolvesToTheInstalledFace)
     EXPECT_EQ(font->pointSize(), 17);
     EXPECT_EQ(font->resolvedFamily(), expected.family);
     EXPECT_EQ(font->resolvedStyle(), expected.style);
+}
+
+// The ascender and descender are read without pango_font_get_metrics (which
+// also lays out a sample text); they must still be exactly what it gives.
+TEST_P(UIFontResolution, MetricsAreThoseOfPangosOwnReading)
+{
+    constexpr CGFloat kSize = 1000;
+    auto font = UIFont::fontWithName(GetParam().name, kSize);
+    ASSERT_TRUE(font);
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoContext* context = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    PangoFontDescription* description = pango_font_description_from_string(font->resolvedDescription().c_str());
+    PangoFont* loaded = pango_font_map_load_font(map, context, description);
+    ASSERT_TRUE(loaded);
+    PangoFontMetrics* metrics = pango_font_get_metrics(loaded, nullptr);
+    EXPECT_EQ(font->ascender(), static_cast<CGFloat>(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE);
+    EXPECT_EQ(font->descender(), -static_cast<CGFloat>(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE);
+    pango_font_metrics_unref(metrics);
+    g_object_unref(loaded);
+    pango_font_description_free(description);
+    g_object_unref(context);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UIFontResolution, testing::ValuesIn(kResolutions),
