@@ -1,7 +1,10 @@
 #include <preferences/PSSpecifierResource.h>
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
+#include <foundation/DeviceRoot.h>
 #include <foundation/NSLog.h>
 #include <foundation/PropertyListFile.h>
 #include <preferences/PSListController.h>
@@ -18,7 +21,7 @@ constexpr std::array<const char*, 10> kTextKeys = {"label", "id",  "key",    "de
 // Why a row cannot be used; none when it can.
 using Problem = std::optional<std::string>;
 
-std::string quoted(std::string_view text)
+std::string inQuotes(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
 }
@@ -34,7 +37,7 @@ public:
     {
         Problem problem = check();
         if (problem) {
-            NSLog("PSListController: %s row %d%s: %s; the row is left out", quoted(resource_),
+            NSLog("PSListController: %s row %d%s: %s; the row is left out", inQuotes(resource_),
                   static_cast<int>(index_ + 1), rowName(), *problem);
             return nullptr;
         }
@@ -73,7 +76,7 @@ private:
         const std::string* name = text("id");
         if (!name)
             name = text("label");
-        return name ? " (" + quoted(*name) + ")" : std::string();
+        return name ? " (" + inQuotes(*name) + ")" : std::string();
     }
 
     Problem check() const
@@ -81,25 +84,25 @@ private:
         for (const char* key : kTextKeys) {
             const PlistValue& value = objectForKey(row_, key);
             if (!value.isNone() && !value.isText())
-                return std::string("its ") + quoted(key) + " is not a text";
+                return std::string("its ") + inQuotes(key) + " is not a text";
         }
         const std::string* cell = text("cell");
         if (!cell)
             return "it has no \"cell\"";
         std::optional<PSCellType> type = PSSpecifier::cellTypeFromString(*cell);
         if (!type || *type == PSListItemCell)
-            return "the cell kind " + quoted(*cell) + " is unknown";
+            return "the cell kind " + inQuotes(*cell) + " is unknown";
         if (Problem problem = checkList())
             return problem;
         for (const char* key : {"min", "max"}) {
             const PlistValue& value = objectForKey(row_, key);
             if (!value.isNone() && !value.isNumber())
-                return std::string("its ") + quoted(key) + " is not a number";
+                return std::string("its ") + inQuotes(key) + " is not a number";
         }
         if (text("key") && !text("defaults"))
             return "it has a \"key\" but no \"defaults\" naming the domain";
         if (const std::string* detail = text("detail"); detail && !isPane(*detail))
-            return "its pane class " + quoted(*detail) + " is not there";
+            return "its pane class " + inQuotes(*detail) + " is not there";
         if (Problem problem = checkSelector<PSListController::SetterMethod>("set", "setter"))
             return problem;
         if (Problem problem = checkSelector<PSListController::GetterMethod>("get", "getter"))
@@ -150,10 +153,15 @@ private:
 Loaded PSSpecifierResource::specifiersFromFile(std::string_view devicePath, std::string_view resourceName,
                                                Class targetClass, const std::weak_ptr<PSListController>& target)
 {
+    // Reading says why a file is no property list, naming it; only a
+    // missing one goes unsaid.
     std::optional<PlistValue> resource = PropertyListFile::propertyListWithContentsOfFile(devicePath);
     if (!resource) {
-        NSLog("PSListController: the specifier resource %s (%s) cannot be read; the pane has no rows",
-              quoted(resourceName), devicePath);
+        std::optional<std::filesystem::path> file = DeviceRoot::resolve(devicePath);
+        std::error_code error;
+        if (!file || !std::filesystem::exists(*file, error))
+            NSLog("PSListController: the specifier resource %s (%s) is missing; the pane has no rows",
+                  inQuotes(resourceName), devicePath);
         return {};
     }
     return specifiersFromPropertyList(*resource, resourceName, targetClass, target);
@@ -165,7 +173,7 @@ Loaded PSSpecifierResource::specifiersFromPropertyList(const PlistValue& resourc
     const NSArray* items = resource.objectForKey("items").array();
     if (!resource.isDictionary() || !items) {
         NSLog("PSListController: the specifier resource %s is not a dictionary with \"items\"; the pane has no rows",
-              quoted(resourceName));
+              inQuotes(resourceName));
         return {};
     }
     Loaded loaded;
@@ -174,7 +182,7 @@ Loaded PSSpecifierResource::specifiersFromPropertyList(const PlistValue& resourc
     for (std::size_t index = 0; index < items->size(); ++index) {
         const NSDictionary* row = (*items)[index].dictionary();
         if (!row) {
-            NSLog("PSListController: %s row %d: it is not a dictionary; the row is left out", quoted(resourceName),
+            NSLog("PSListController: %s row %d: it is not a dictionary; the row is left out", inQuotes(resourceName),
                   static_cast<int>(index + 1));
             continue;
         }

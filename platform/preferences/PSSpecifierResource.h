@@ -35,8 +35,9 @@ class PSListController;
 // of the keys above holding a value of another kind, values and titles out
 // of step, a key without a domain, a detail class that is not a registered
 // PSListController, and (when the target's class is given) a selector that
-// class lacks under the signature its role needs. A resource that is not
-// such a dictionary gives no rows and one log line.
+// class lacks under the signature its role needs. A resource that is
+// missing, not a property list or not such a dictionary gives no rows and
+// one log line.
 class PSSpecifierResource {
 public:
     struct Loaded {

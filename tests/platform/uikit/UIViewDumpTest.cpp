@@ -11,9 +11,11 @@
 #include <uikit/UIImage.h>
 #include <uikit/UIImageView.h>
 #include <uikit/UILabel.h>
+#include <uikit/UISlider.h>
 #include <uikit/UISwitch.h>
 #include <uikit/UITableView.h>
 #include <uikit/UITableViewCell.h>
+#include <uikit/UITextField.h>
 
 #include "support/TemporaryDirectory.h"
 
@@ -58,6 +60,18 @@ TEST(UIViewDumpFormat, EveryKindOfViewWithExactlyItsKeys)
     toggle->setOn(true);
     toggle->setEnabled(false);
     root->addSubview(toggle);
+
+    auto slider = std::make_shared<UISlider>(CGRectMake(10, 10, 100, 0));
+    slider->setMaximumValue(2);
+    slider->setValue(0.25f);
+    root->addSubview(slider);
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 40, 100, 20));
+    field->setText("Ann \"B\"");
+    field->setEnabled(false);
+    root->addSubview(field);
+    root->addSubview(std::make_shared<UITextField>(CGRectZero));
+    root->subviews().back()->setTag(1);
+    std::static_pointer_cast<UITextField>(root->subviews().back())->setPlaceholder("Name");
 
     const char* expected = R"({
   "class": "DayHeader",
@@ -119,6 +133,43 @@ TEST(UIViewDumpFormat, EveryKindOfViewWithExactlyItsKeys)
       "backgroundColor": null,
       "on": true,
       "enabled": false,
+      "subviews": []
+    },
+    {
+      "class": "UISlider",
+      "tag": 0,
+      "frame": [10, 10, 100, 23],
+      "hidden": false,
+      "alpha": 1,
+      "backgroundColor": null,
+      "value": 0.25,
+      "minimumValue": 0,
+      "maximumValue": 2,
+      "enabled": true,
+      "subviews": []
+    },
+    {
+      "class": "UITextField",
+      "tag": 0,
+      "frame": [10, 40, 100, 20],
+      "hidden": false,
+      "alpha": 1,
+      "backgroundColor": null,
+      "text": "Ann \"B\"",
+      "placeholder": null,
+      "enabled": false,
+      "subviews": []
+    },
+    {
+      "class": "UITextField",
+      "tag": 1,
+      "frame": [0, 0, 0, 0],
+      "hidden": false,
+      "alpha": 1,
+      "backgroundColor": null,
+      "text": "",
+      "placeholder": "Name",
+      "enabled": true,
       "subviews": []
     }
   ]
