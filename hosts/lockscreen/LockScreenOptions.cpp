@@ -10,7 +10,6 @@ namespace {
 // Longer runs only repeat the same days; longer relock series only take time.
 constexpr double kLongestRun = 400.0 * 86400;
 constexpr long kMostRelocks = 1000000;
-constexpr double kLargestScreen = 8192;
 
 std::optional<double> decimal(std::string_view text)
 {
@@ -54,12 +53,6 @@ std::optional<long> count(const std::string& text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-bool isLocaleName(const std::string& text)
-{
-    static const std::regex form("[A-Za-z]{2,8}([_-][A-Za-z0-9]{1,8})*(@[A-Za-z0-9=;_-]+)?");
-    return text.size() <= 100 && std::regex_match(text, form);
 }
 
 }  // namespace
@@ -107,8 +100,9 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
         if (!text || text->empty())
             return fail(name + " needs a value (see --help)");
 
-        if (name == "--root") {
-            options.root_ = std::filesystem::path(*text);
+        if (DeviceOptions::takesOption(name)) {
+            if (std::optional<std::string> error = options.device_.parse(name, *text))
+                return fail(*error);
         } else if (name == "--calendars") {
             options.calendars_ = std::filesystem::path(*text);
         } else if (name == "--at") {
@@ -116,21 +110,6 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             if (!options.at_)
                 return fail("--at wants an ISO 8601 time such as 2026-03-11T10:00 or 2026-03-11T10:00+01:00, not \"" +
                             *text + "\"");
-        } else if (name == "--timezone") {
-            options.timeZone_ = *text;
-        } else if (name == "--locale") {
-            if (!isLocaleName(*text))
-                return fail("--locale wants a locale name such as en_US or de_DE, not \"" + *text + "\"");
-            options.locale_ = *text;
-        } else if (name == "--screen") {
-            std::size_t x = text->find('x');
-            std::optional<double> width = x == std::string::npos ? std::nullopt : decimal(text->substr(0, x));
-            std::optional<double> height = x == std::string::npos ? std::nullopt : decimal(text->substr(x + 1));
-            if (!width || !height || *width < 1 || *height < 1 || *width > kLargestScreen || *height > kLargestScreen)
-                return fail("--screen wants WIDTHxHEIGHT in points, each 1 to 8192, such as 320x480, not \"" + *text +
-                            "\"");
-            options.screenWidth_ = *width;
-            options.screenHeight_ = *height;
         } else if (name == "--png") {
             options.pngPath_ = *text;
         } else if (name == "--dump") {
@@ -162,15 +141,10 @@ std::string LockScreenOptions::usage()
     return R"(usage: dayvane-lockscreen [OPTION]...
 Shows the lock screen of a device with the Dayvane list in its middle.
 
-  --root DIR          the device folder (default: $XDG_DATA_HOME/dayvane/device,
-                      else ~/.local/share/dayvane/device, made from the sample
-                      device on first use)
-  --calendars DIR     read the calendars from DIR (.ics files, vdir folders)
+)" + DeviceOptions::usage() +
+           R"(  --calendars DIR     read the calendars from DIR (.ics files, vdir folders)
   --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00,
                       local time of the device's zone unless an offset is given)
-  --timezone NAME     the device's time zone (Europe/Berlin)
-  --locale NAME       the device's locale (en_US, de_DE)
-  --screen WxH        the screen in points (default 320x480)
   --png FILE          draw the lock screen at scale 2 into FILE
   --dump FILE         write the view tree as JSON into FILE (- for standard output)
   --text              print the list as text

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "IsoMoment.h"
+#include "common/DeviceOptions.h"
+#include "common/IsoMoment.h"
 
 // What the lock screen does before its picture is taken, in the order given.
 struct LockScreenAction {
@@ -24,15 +25,13 @@ public:
     static ParseResult parse(const std::vector<std::string>& arguments);
     static std::string usage();
 
-    // None: the default device folder.
-    const std::optional<std::filesystem::path>& root() const { return root_; }
+    // --root, --timezone, --locale, --screen.
+    const DeviceOptions& device() const { return device_; }
+    double screenWidth() const { return device_.screenWidth(); }
+    double screenHeight() const { return device_.screenHeight(); }
     const std::optional<std::filesystem::path>& calendars() const { return calendars_; }
     // None: the real clock.
     const std::optional<IsoMoment>& at() const { return at_; }
-    const std::optional<std::string>& timeZone() const { return timeZone_; }
-    const std::optional<std::string>& locale() const { return locale_; }
-    double screenWidth() const { return screenWidth_; }
-    double screenHeight() const { return screenHeight_; }
     const std::optional<std::string>& pngPath() const { return pngPath_; }
     // "-" is standard output.
     const std::optional<std::string>& dumpPath() const { return dumpPath_; }
@@ -41,13 +40,9 @@ public:
     const std::vector<LockScreenAction>& actions() const { return actions_; }
 
 private:
-    std::optional<std::filesystem::path> root_;
+    DeviceOptions device_;
     std::optional<std::filesystem::path> calendars_;
     std::optional<IsoMoment> at_;
-    std::optional<std::string> timeZone_;
-    std::optional<std::string> locale_;
-    double screenWidth_ = 320;
-    double screenHeight_ = 480;
     std::optional<std::string> pngPath_;
     std::optional<std::string> dumpPath_;
     bool text_ = false;

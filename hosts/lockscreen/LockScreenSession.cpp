@@ -19,8 +19,8 @@
 #include <uikit/UIViewDump.h>
 #include <uikit/UIViewRenderer.h>
 
-#include "HostFiles.h"
 #include "ListTextPrinter.h"
+#include "common/HostFiles.h"
 
 namespace {
 
@@ -89,30 +89,12 @@ int LockScreenSession::run()
 
 std::optional<LockScreenSession::Failure> LockScreenSession::prepareDevice()
 {
-    std::filesystem::path root;
-    if (options_.root()) {
-        root = *options_.root();
-        if (std::optional<std::string> error = HostFiles::prepareDeviceRoot(root, std::nullopt))
-            return Failure{2, *error};
-    } else {
-        std::optional<std::filesystem::path> defaultRoot = HostFiles::defaultDeviceRoot();
-        if (!defaultRoot)
-            return Failure{2, "no device folder: set HOME or XDG_DATA_HOME, or give --root"};
-        root = *defaultRoot;
-        bool isNew = !std::filesystem::exists(root);
-        std::optional<std::filesystem::path> sample = HostFiles::sampleDevice();
-        if (isNew && !sample)
-            return Failure{2, "cannot make the device root " + root.string() + ": the sample device is missing"};
-        if (std::optional<std::string> error = HostFiles::prepareDeviceRoot(root, sample))
-            return Failure{2, *error};
-        if (isNew)
-            say("made the device " + root.string() + " from the sample device");
-    }
+    const DeviceOptions& device = options_.device();
+    if (std::optional<std::string> error = device.prepareRoot(say))
+        return Failure{2, *error};
     std::error_code error;
-    std::filesystem::path absoluteRoot = std::filesystem::absolute(root, error);
-    DeviceRoot::setRoot(error ? root : absoluteRoot);
 
-    std::optional<std::filesystem::path> bundle = HostFiles::pluginBundle();
+    std::optional<std::filesystem::path> bundle = HostFiles::builtBundle("Dayvane.bundle");
     if (!bundle)
         return Failure{1, "Dayvane.bundle is not beside the program (build the dayvane_bundle target)"};
     DeviceRoot::mount(kPluginBundlePath, *bundle);
@@ -125,10 +107,8 @@ std::optional<LockScreenSession::Failure> LockScreenSession::prepareDevice()
         DeviceRoot::mount(kCalendarsPath, error ? calendars : absolute);
     }
 
-    if (options_.timeZone() && !NSTimeZone::setLocalTimeZoneName(*options_.timeZone()))
-        return Failure{2, "unknown time zone \"" + *options_.timeZone() + "\" (a name such as Europe/Berlin)"};
-    if (options_.locale())
-        NSLocale::setCurrentLocaleIdentifier(*options_.locale());
+    if (std::optional<std::string> failure = device.applyZoneAndLocale(say))
+        return Failure{2, *failure};
     // After the zone: a time without an offset is the device's wall-clock time.
     if (options_.at())
         NSRunLoop::mainRunLoop().useSimulatedClock(options_.at()->date());

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
+
+#include <unicode/uloc.h>
 
 namespace {
 
@@ -34,7 +37,40 @@ std::string hostIdentifier()
     return hostLocaleIdentifier;
 }
 
+// The languages ICU has data for.
+const std::set<std::string>& availableLanguages()
+{
+    static const std::set<std::string> languages = [] {
+        std::set<std::string> found;
+        for (int32_t index = 0; index < uloc_countAvailable(); ++index) {
+            char language[ULOC_LANG_CAPACITY] = {};
+            UErrorCode status = U_ZERO_ERROR;
+            uloc_getLanguage(uloc_getAvailable(index), language, sizeof language, &status);
+            if (U_SUCCESS(status))
+                found.insert(language);
+        }
+        return found;
+    }();
+    return languages;
+}
+
 }  // namespace
+
+bool NSLocale::isAvailableLocaleIdentifier(std::string_view identifier)
+{
+    const std::string text(identifier.substr(0, 100));
+    if (text.empty() || text.find('\0') != std::string::npos)
+        return false;
+    char language[ULOC_LANG_CAPACITY] = {};
+    char country[ULOC_COUNTRY_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLanguage(text.c_str(), language, sizeof language, &status);
+    uloc_getCountry(text.c_str(), country, sizeof country, &status);
+    if (U_FAILURE(status) || !availableLanguages().count(language))
+        return false;
+    // A region ICU knows has a three-letter code.
+    return country[0] == '\0' || uloc_getISO3Country(text.c_str())[0] != '\0';
+}
 
 std::string NSLocale::currentLocaleIdentifier()
 {

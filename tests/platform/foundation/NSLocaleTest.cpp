@@ -99,3 +99,14 @@ TEST(NSLocaleTest, PreferredLanguagesEndWithEnglish)
 }
 
 }  // namespace
+
+TEST(NSLocaleAvailability, KnowsTheLocalesTheDeviceHasDataFor)
+{
+    const struct {
+        const char* identifier;
+        bool available;
+    } cases[] = {{"en_US", true},  {"de_DE", true},  {"de_CH", true}, {"fr", true}, {"pt-BR", true},
+                 {"xx_YY", false}, {"de_YY", false}, {"", false},     {"zz", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NSLocale::isAvailableLocaleIdentifier(c.identifier), c.available) << c.identifier;
+}

@@ -1,8 +1,9 @@
-#include "HostFiles.h"
+#include "common/HostFiles.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -43,9 +44,9 @@ std::filesystem::path HostFiles::executableFolder()
     return self.parent_path();
 }
 
-std::optional<std::filesystem::path> HostFiles::pluginBundle()
+std::optional<std::filesystem::path> HostFiles::builtBundle(std::string_view name)
 {
-    return existingFolder(executableFolder() / DAYVANE_BUNDLE_RELATIVE_PATH);
+    return existingFolder(executableFolder() / DAYVANE_BUNDLES_RELATIVE_PATH / name);
 }
 
 std::optional<std::filesystem::path> HostFiles::sampleDevice()
@@ -62,8 +63,27 @@ std::optional<std::filesystem::path> HostFiles::defaultDeviceRoot()
     return std::nullopt;
 }
 
+const std::vector<std::filesystem::path>& HostFiles::standardFolders()
+{
+    static const std::vector<std::filesystem::path> folders = {"User/Library/Preferences", "User/Library/Calendars",
+                                                               "Library/PreferenceLoader/Preferences"};
+    return folders;
+}
+
 std::optional<std::string> HostFiles::prepareDeviceRoot(const std::filesystem::path& root,
                                                         const std::optional<std::filesystem::path>& sample)
+{
+    std::optional<std::string> problem = makeRoot(root, sample);
+    if (!problem) {
+        std::error_code ignored;
+        for (const std::filesystem::path& folder : standardFolders())
+            std::filesystem::create_directories(root / folder, ignored);
+    }
+    return problem;
+}
+
+std::optional<std::string> HostFiles::makeRoot(const std::filesystem::path& root,
+                                               const std::optional<std::filesystem::path>& sample)
 {
     std::error_code error;
     std::filesystem::file_status status = std::filesystem::status(root, error);

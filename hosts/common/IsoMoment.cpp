@@ -1,4 +1,4 @@
-#include "IsoMoment.h"
+#include "common/IsoMoment.h"
 
 #include <cctype>
 

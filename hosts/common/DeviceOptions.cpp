@@ -1,0 +1,113 @@
+#include "common/DeviceOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <regex>
+#include <system_error>
+
+#include <foundation/DeviceRoot.h>
+#include <foundation/NSLocale.h>
+#include <foundation/NSTimeZone.h>
+
+#include "common/HostFiles.h"
+
+namespace {
+
+constexpr double kLargestScreen = 8192;
+
+std::optional<double> decimal(std::string_view text)
+{
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool isLocaleName(const std::string& text)
+{
+    static const std::regex form("[A-Za-z]{2,8}([_-][A-Za-z0-9]{1,8})*(@[A-Za-z0-9=;_-]+)?");
+    return text.size() <= 100 && std::regex_match(text, form);
+}
+
+}  // namespace
+
+bool DeviceOptions::takesOption(std::string_view name)
+{
+    return name == "--root" || name == "--timezone" || name == "--locale" || name == "--screen";
+}
+
+std::optional<std::string> DeviceOptions::parse(std::string_view name, const std::string& value)
+{
+    if (name == "--root") {
+        root_ = std::filesystem::path(value);
+    } else if (name == "--timezone") {
+        timeZone_ = value;
+    } else if (name == "--locale") {
+        if (!isLocaleName(value))
+            return "--locale wants a locale name such as en_US or de_DE, not \"" + value + "\"";
+        locale_ = value;
+    } else if (name == "--screen") {
+        std::size_t x = value.find('x');
+        std::optional<double> width = x == std::string::npos ? std::nullopt : decimal(value.substr(0, x));
+        std::optional<double> height = x == std::string::npos ? std::nullopt : decimal(value.substr(x + 1));
+        if (!width || !height || *width < 1 || *height < 1 || *width > kLargestScreen || *height > kLargestScreen)
+            return "--screen wants WIDTHxHEIGHT in points, each 1 to 8192, such as 320x480, not \"" + value + "\"";
+        screenWidth_ = *width;
+        screenHeight_ = *height;
+    } else {
+        return "unknown option " + std::string(name);
+    }
+    return std::nullopt;
+}
+
+std::string DeviceOptions::usage()
+{
+    return R"(  --root DIR          the device folder (default: $XDG_DATA_HOME/dayvane/device,
+                      else ~/.local/share/dayvane/device, made from the sample
+                      device on first use)
+  --timezone NAME     the device's time zone (Europe/Berlin)
+  --locale NAME       the device's locale (en_US, de_DE)
+  --screen WxH        the screen in points (default 320x480)
+)";
+}
+
+std::optional<std::string> DeviceOptions::prepareRoot(const Say& say) const
+{
+    std::filesystem::path root;
+    if (root_) {
+        root = *root_;
+        if (std::optional<std::string> error = HostFiles::prepareDeviceRoot(root, std::nullopt))
+            return error;
+    } else {
+        std::optional<std::filesystem::path> defaultRoot = HostFiles::defaultDeviceRoot();
+        if (!defaultRoot)
+            return "no device folder: set HOME or XDG_DATA_HOME, or give --root";
+        root = *defaultRoot;
+        bool isNew = !std::filesystem::exists(root);
+        std::optional<std::filesystem::path> sample = HostFiles::sampleDevice();
+        if (isNew && !sample)
+            return "cannot make the device root " + root.string() + ": the sample device is missing";
+        if (std::optional<std::string> error = HostFiles::prepareDeviceRoot(root, sample))
+            return error;
+        if (isNew)
+            say("made the device " + root.string() + " from the sample device");
+    }
+    std::error_code error;
+    std::filesystem::path absoluteRoot = std::filesystem::absolute(root, error);
+    DeviceRoot::setRoot(error ? root : absoluteRoot);
+    return std::nullopt;
+}
+
+std::optional<std::string> DeviceOptions::applyZoneAndLocale(const Say& say) const
+{
+    if (timeZone_ && !NSTimeZone::setLocalTimeZoneName(*timeZone_))
+        return "unknown time zone \"" + *timeZone_ + "\" (a name such as Europe/Berlin)";
+    if (locale_) {
+        if (NSLocale::isAvailableLocaleIdentifier(*locale_))
+            NSLocale::setCurrentLocaleIdentifier(*locale_);
+        else
+            say("unknown locale \"" + *locale_ + "\"; going on with " + NSLocale::currentLocaleIdentifier());
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The files a host program brings along, found from where its executable
+// is, so that it runs from any working folder; and the user's default
+// device folder. Host programs stand one folder below the build tree's
+// hosts/ (build/hosts/NAME/program), beside its bundles/.
+class HostFiles {
+public:
+    // A bundle of the build tree, build/bundles/NAME; none when it is not there.
+    static std::optional<std::filesystem::path> builtBundle(std::string_view name);
+    // The sample device that a new default device is made from; none when missing.
+    static std::optional<std::filesystem::path> sampleDevice();
+    // $XDG_DATA_HOME/dayvane/device, else ~/.local/share/dayvane/device;
+    // none when neither variable gives an absolute folder.
+    static std::optional<std::filesystem::path> defaultDeviceRoot();
+
+    // The folders every device has, relative to its root: the preferences,
+    // the calendars, the Settings entries.
+    static const std::vector<std::filesystem::path>& standardFolders();
+
+    // Makes `root` ready to be the device: a missing one is made, as a whole
+    // copy of `sample` when given (so a run that fails half way leaves no
+    // half device), else empty; then the standard folders it lacks are made
+    // (nothing in it is changed or removed). The error line when the root
+    // cannot be made; a standard folder that cannot be made in an existing
+    // root is left for the first write to report.
+    static std::optional<std::string> prepareDeviceRoot(const std::filesystem::path& root,
+                                                        const std::optional<std::filesystem::path>& sample);
+
+private:
+    static std::filesystem::path executableFolder();
+    static std::optional<std::string> makeRoot(const std::filesystem::path& root,
+                                               const std::optional<std::filesystem::path>& sample);
+};
