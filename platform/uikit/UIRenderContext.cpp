@@ -13,6 +13,7 @@
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
 #include <uikit/UIImage.h>
+#include <uikit/private/SurfacePNGEncoder.h>
 #include <uikit/private/TextEngine.h>
 
 namespace {
@@ -69,12 +70,6 @@ void roundedRectPath(cairo_t* cr, CGRect rect, CGFloat radius)
 bool hasArea(CGRect rect)
 {
     return usable(rect) && rect.size.width > 0 && rect.size.height > 0;
-}
-
-cairo_status_t appendToBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace
@@ -312,10 +307,9 @@ UIRenderContext::Pixel UIRenderContext::pixelAtPoint(CGPoint point) const
 
 bool UIRenderContext::writePNG(const std::string& path) const
 {
-    cairo_surface_flush(impl_->surface);
-    std::string bytes;
-    if (cairo_surface_write_to_png_stream(impl_->surface, appendToBytes, &bytes) != CAIRO_STATUS_SUCCESS)
+    std::optional<std::string> bytes = SurfacePNGEncoder::encode(impl_->surface);
+    if (!bytes)
         return false;
-    return static_cast<bool>(AtomicFileWriter::write(path, bytes, AtomicFileWriter::ExistingPermissions::Replace,
+    return static_cast<bool>(AtomicFileWriter::write(path, *bytes, AtomicFileWriter::ExistingPermissions::Replace,
                                                      std::filesystem::perms(0644)));
 }
