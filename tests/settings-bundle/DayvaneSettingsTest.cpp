@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <foundation/NSLocale.h>
 #include <foundation/PlistValue.h>
 #include <preferences/PSListController.h>
 #include <preferences/PSRootController.h>
 #include <preferences/PSSpecifier.h>
+#include <preferences/PSTableCell.h>
 #include <uikit/UIAlertView.h>
 
 #include "SettingsPaneDevice.h"
@@ -229,6 +231,35 @@ TEST_F(DayvaneSettingsTest, TheCalendarsRowCountsTheStoredCalendars)
         ASSERT_TRUE(calendars);
         EXPECT_EQ(calendars->performGetter(), PlistValue(c.shown));
     }
+}
+
+TEST_F(DayvaneSettingsTest, ComingBackFromASubPaneShowsTheNewCount)
+{
+    const NSDictionary home{{"title", "Home"}, {"type", 0}};
+    device.writePreferences({{"welcomeShown", "3.0.2"}, {"visibleCalendars", NSArray{home}}});
+    std::shared_ptr<PSListController> pane = openAndShow();
+    std::shared_ptr<PSTableCell> cell = pane->cellForSpecifier(pane->specifierForID("Calendars"));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->value(), PlistValue("1"));
+
+    stack->pushController(SettingsPaneDevice::makePane("CalendarController"));
+    device.writePreferences({{"welcomeShown", "3.0.2"}, {"visibleCalendars", NSArray{home, home, home}}});
+    stack->popController();
+    EXPECT_EQ(cell->value(), PlistValue("3"));
+}
+
+TEST_F(DayvaneSettingsTest, ShowsItsRowsInTheUsersLanguage)
+{
+    CurrentLocaleGuard german("de_DE");
+    device.writePreferences({{"welcomeShown", "3.0.2"}, {"maxTimeInterval", 2592000.0}});
+    std::shared_ptr<PSListController> pane = openAndShow();
+    EXPECT_EQ(pane->title(), "Dayvane");
+    EXPECT_EQ(pane->specifierForID("Calendars")->name(), "Kalender");
+    EXPECT_EQ(pane->specifierForID("Max Interval")->titleDictionary()->titleForValue(604800.0), "1 Woche");
+    std::shared_ptr<PSSpecifier> starts = pane->specifierForID("IntervalStarts");
+    EXPECT_EQ(starts->titleDictionary()->titleForValue(16), "Heute");
+    EXPECT_EQ(starts->titleDictionary()->titleForValue(8), "Dieser Monat");
+    EXPECT_EQ(pane->specifierForID("version")->propertyForKey("footerText"), PlistValue("Dayvane Version 3.0.2"));
 }
 
 TEST_F(DayvaneSettingsTest, DonatingOpensThePaymentPage)
