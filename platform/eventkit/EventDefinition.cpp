@@ -7,6 +7,7 @@
 #include <libical/ical.h>
 
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/PlainEventReader.h>
 #include <eventkit/private/Utf8Text.h>
 
 namespace eventkit_detail {
@@ -117,8 +118,34 @@ std::optional<EventDuration> eventDuration(const icaldurationtype& value)
 
 }  // namespace
 
+bool operator==(const EventDefinition& a, const EventDefinition& b)
+{
+    const auto sameRules = [&] {
+        return std::equal(a.rules.begin(), a.rules.end(), b.rules.begin(), b.rules.end(),
+                          [](const auto& x, const auto& y) { return *x == *y; });
+    };
+    return a.summary == b.summary && a.location == b.location && a.cancelled == b.cancelled &&
+           a.sequence == b.sequence && a.start == b.start && a.end == b.end && a.duration == b.duration &&
+           a.recurrenceId == b.recurrenceId && sameRules() && a.recurrenceDates == b.recurrenceDates &&
+           a.exceptionDates == b.exceptionDates;
+}
+
 std::optional<EventDefinition> EventDefinition::parse(const std::string& text, const ZoneLookup& zones,
                                                       std::string& problem)
+{
+    if (!ruleNumbersFit(text, problem))
+        return std::nullopt;
+    PlainEventReader::Result plain = PlainEventReader::read(text, zones);
+    switch (plain.outcome) {
+    case PlainEventReader::Outcome::Read: return std::move(plain.definition);
+    case PlainEventReader::Outcome::PassedOver: problem = std::move(plain.problem); return std::nullopt;
+    case PlainEventReader::Outcome::NotPlain: break;
+    }
+    return parseWithLibical(text, zones, problem);
+}
+
+std::optional<EventDefinition> EventDefinition::parseWithLibical(const std::string& text, const ZoneLookup& zones,
+                                                                 std::string& problem)
 {
     if (!ruleNumbersFit(text, problem))
         return std::nullopt;

@@ -163,6 +163,27 @@ std::shared_ptr<const RecurrenceRule> RecurrenceRule::make(const icalrecurrencet
     return std::shared_ptr<const RecurrenceRule>(new RecurrenceRule(std::move(impl)));
 }
 
+bool operator==(const RecurrenceRule& a, const RecurrenceRule& b)
+{
+    const icalrecurrencetype& x = a.impl_->rule;
+    const icalrecurrencetype& y = b.impl_->rule;
+    const auto sameValues = [](const auto& first, const auto& second) { return valuesOf(first) == valuesOf(second); };
+    const auto sameUntil = [](const std::optional<RecurrenceRule::Until>& first,
+                              const std::optional<RecurrenceRule::Until>& second) {
+        if (!first || !second)
+            return first.has_value() == second.has_value();
+        return first->wallClock == second->wallClock && first->isDate == second->isDate &&
+               first->isUtc == second->isUtc;
+    };
+    return x.freq == y.freq && x.interval == y.interval && x.week_start == y.week_start && x.skip == y.skip &&
+           sameValues(x.by_second, y.by_second) && sameValues(x.by_minute, y.by_minute) &&
+           sameValues(x.by_hour, y.by_hour) && sameValues(x.by_day, y.by_day) &&
+           sameValues(x.by_month_day, y.by_month_day) && sameValues(x.by_year_day, y.by_year_day) &&
+           sameValues(x.by_week_no, y.by_week_no) && sameValues(x.by_month, y.by_month) &&
+           sameValues(x.by_set_pos, y.by_set_pos) && a.impl_->rscale == b.impl_->rscale &&
+           a.impl_->count == b.impl_->count && sameUntil(a.impl_->until, b.impl_->until);
+}
+
 int RecurrenceRule::count() const
 {
     return impl_->count;

@@ -21,6 +21,8 @@ struct EventTime {
     bool isDate = false;
     Reference reference = Reference::Floating;  // dates are floating
     std::shared_ptr<const EventTimeZone> zone;  // for Zoned
+
+    friend bool operator==(const EventTime&, const EventTime&) = default;
 };
 
 // DURATION: days keep the wall-clock time across daylight-saving changes,
@@ -28,12 +30,16 @@ struct EventTime {
 struct EventDuration {
     std::int64_t days = 0;
     std::int64_t seconds = 0;
+
+    friend bool operator==(const EventDuration&, const EventDuration&) = default;
 };
 
 struct RecurrenceDate {
     EventTime start;
     std::optional<EventTime> end;  // RDATE;VALUE=PERIOD with an end
     std::optional<EventDuration> duration;  // RDATE;VALUE=PERIOD with a duration
+
+    friend bool operator==(const RecurrenceDate&, const RecurrenceDate&) = default;
 };
 
 // One VEVENT as the store keeps it after libical has read it.
@@ -52,13 +58,21 @@ struct EventDefinition {
 
     bool recurs() const { return !rules.empty() || !recurrenceDates.empty(); }
 
+    // Field by field, rules by what they say.
+    friend bool operator==(const EventDefinition& a, const EventDefinition& b);
+
     // The zone of a TZID, or none for one to read as floating.
     using ZoneLookup = std::function<std::shared_ptr<const EventTimeZone>(const std::string& tzid)>;
 
-    // Reads the reduced text of a VEVENT (see ComponentText) with libical.
-    // None, with `problem` set, for an event to pass over: no usable
-    // DTSTART, or a time, duration or rule that libical could not read.
+    // Reads the reduced text of a VEVENT (see ComponentText): plain text by
+    // PlainEventReader, the rest with libical. None, with `problem` set, for
+    // an event to pass over: no usable DTSTART, or a time, duration or rule
+    // that libical could not read.
     static std::optional<EventDefinition> parse(const std::string& text, const ZoneLookup& zones, std::string& problem);
+    // The same with libical only, whatever the text (what the plain reading
+    // is checked against).
+    static std::optional<EventDefinition> parseWithLibical(const std::string& text, const ZoneLookup& zones,
+                                                           std::string& problem);
 };
 
 }  // namespace eventkit_detail

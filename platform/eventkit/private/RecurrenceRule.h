@@ -68,6 +68,9 @@ public:
     Outcome expand(const Window& window, IterationBudget& budget,
                    const std::function<bool(const CivilDateTime&)>& visit) const;
 
+    // Whether two rules say the same.
+    friend bool operator==(const RecurrenceRule& a, const RecurrenceRule& b);
+
     struct Impl;
 
 private:
