@@ -35,21 +35,126 @@ void CalendarFile::log(std::string_view problem) const
     logCalendarProblem(devicePath_, problem);
 }
 
-void CalendarFile::load()
+bool CalendarFile::load(CalendarIndexFile::Entry* kept)
 {
     if (loaded_)
-        return;
+        return false;
     loaded_ = true;
+    if (!kept || !kept->signature.sameVersion(signature_)) {
+        readAndScan();
+        return false;
+    }
+    index_ = std::move(kept->index);
+    keepable_ = true;
+    for (const std::string& problem : index_.problems)
+        log(problem);
+    states_.resize(index_.events.size());
+    return true;
+}
+
+void CalendarFile::readAndScan()
+{
+    index_ = CalendarFileIndex();
+    states_.clear();
+    eventTexts_.clear();
+    zoneTexts_.clear();
+    zones_.clear();
+    bytes_.clear();
+    hasBytes_ = false;
+    keepable_ = false;
     FileRead read = readFile(realPath_, kMaximumBytes);
     if (!read.ok()) {
         log(read.problem);
         return;
     }
+    signature_ = read.signature;
+    keepable_ = read.settled();
     bytes_ = std::move(read.bytes);
+    hasBytes_ = true;
     index_ = CalendarFileIndex::scan(bytes_, CalendarFileIndex::Extent::Everything);
     for (const std::string& problem : index_.problems)
         log(problem);
     states_.resize(index_.events.size());
+}
+
+bool CalendarFile::prepare(const std::vector<std::uint32_t>& events)
+{
+    if (!loaded_ || hasBytes_)
+        return true;
+    std::vector<ByteRange> ranges;
+    std::vector<std::uint32_t> wanted;
+    for (std::uint32_t event : events) {
+        if (states_[event].status != Status::Unread || eventTexts_.count(event))
+            continue;
+        wanted.push_back(event);
+        ranges.push_back({index_.events[event].begin, index_.events[event].end});
+    }
+    if (ranges.empty())
+        return true;
+    const bool withZones = zoneTexts_.empty();
+    if (withZones)
+        for (const TimeZoneComponent& zone : index_.timeZones)
+            ranges.push_back({zone.begin, zone.end});
+    std::optional<std::vector<std::string>> texts = readRanges(realPath_, signature_, ranges);
+    if (!texts) {
+        // Changed since it was indexed: what is known of it is of another version.
+        readAndScan();
+        return false;
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        eventTexts_.emplace(wanted[i], std::move((*texts)[i]));
+    if (withZones) {
+        zoneTexts_.resize(index_.timeZones.size());
+        for (std::size_t i = 0; i < index_.timeZones.size(); ++i)
+            zoneTexts_[i] = std::move((*texts)[wanted.size() + i]);
+    }
+    return true;
+}
+
+void CalendarFile::releaseTexts()
+{
+    eventTexts_.clear();
+    zoneTexts_.clear();
+    // Bytes read in the clock tick the file last changed in stay: a change
+    // in that same tick would not show in the file's times.
+    if (keepable_ && hasBytes_) {
+        std::string().swap(bytes_);
+        hasBytes_ = false;
+    }
+}
+
+std::optional<std::string_view> CalendarFile::eventText(std::size_t event)
+{
+    const EventComponent& component = index_.events[event];
+    if (hasBytes_)
+        return std::string_view(bytes_).substr(component.begin, component.end - component.begin);
+    auto found = eventTexts_.find(static_cast<std::uint32_t>(event));
+    if (found == eventTexts_.end()) {
+        std::optional<std::vector<std::string>> texts =
+            readRanges(realPath_, signature_, {{component.begin, component.end}});
+        if (!texts)
+            return std::nullopt;
+        found = eventTexts_.emplace(static_cast<std::uint32_t>(event), std::move(texts->front())).first;
+    }
+    return found->second;
+}
+
+std::optional<std::string_view> CalendarFile::zoneText(std::size_t zone)
+{
+    const TimeZoneComponent& component = index_.timeZones[zone];
+    if (hasBytes_)
+        return std::string_view(bytes_).substr(component.begin, component.end - component.begin);
+    if (zoneTexts_.size() != index_.timeZones.size())
+        zoneTexts_.resize(index_.timeZones.size());
+    std::optional<std::string>& text = zoneTexts_[zone];
+    if (!text) {
+        std::optional<std::vector<std::string>> texts =
+            readRanges(realPath_, signature_, {{component.begin, component.end}});
+        if (!texts)
+            return std::nullopt;
+        text = std::move(texts->front());
+    }
+    return *text;
 }
 
 std::shared_ptr<const EventTimeZone> CalendarFile::zoneFor(const std::string& tzid, TimeZoneRegistry& zones)
@@ -57,14 +162,16 @@ std::shared_ptr<const EventTimeZone> CalendarFile::zoneFor(const std::string& tz
     if (const auto found = zones_.find(tzid); found != zones_.end())
         return found->second;
     std::shared_ptr<const EventTimeZone> zone;
-    const TimeZoneComponent* definition = nullptr;
-    for (const TimeZoneComponent& candidate : index_.timeZones)
-        if (candidate.tzid == tzid || (!definition && equalsIgnoringCase(candidate.tzid, tzid)))
-            definition = &candidate;
+    std::optional<std::size_t> definition;
+    for (std::size_t i = 0; i < index_.timeZones.size(); ++i)
+        if (index_.timeZones[i].tzid == tzid || (!definition && equalsIgnoringCase(index_.timeZones[i].tzid, tzid)))
+            definition = i;
     if (definition) {
         std::string problem;
-        const std::string_view text(bytes_.data() + definition->begin, definition->end - definition->begin);
-        if (const std::optional<std::string> reduced = reducedTimeZoneText(text, problem))
+        const std::optional<std::string_view> text = zoneText(*definition);
+        if (!text)
+            problem = "the file changed while it was read";
+        else if (const std::optional<std::string> reduced = reducedTimeZoneText(*text, problem))
             zone = zones.definedZone(*reduced, problem);
         if (!zone)
             log(fmt::format("the VTIMEZONE \"{}\" is passed over: {}", tzid.substr(0, 200), problem));
@@ -88,8 +195,10 @@ std::shared_ptr<const EventDefinition> CalendarFile::definition(std::size_t even
     const EventComponent& component = index_.events[event];
     std::string problem;
     std::optional<EventDefinition> definition;
-    const std::string_view text(bytes_.data() + component.begin, component.end - component.begin);
-    if (const std::optional<std::string> reduced = reducedEventText(text, problem)) {
+    const std::optional<std::string_view> text = eventText(event);
+    if (!text)
+        problem = "the file changed while it was read";  // a later refresh reads the new version
+    else if (const std::optional<std::string> reduced = reducedEventText(*text, problem)) {
         const auto lookup = [&](const std::string& tzid) { return zoneFor(tzid, zones); };
         definition = EventDefinition::parse(*reduced, lookup, problem);
     }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <foundation/AtomicFileWriter.h>
 #include <foundation/DeviceRoot.h>
 
 #include <eventkit/private/CalendarColor.h>
@@ -169,6 +170,8 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
     }
     if (kept != files_.size() || files.size() != files_.size())
         groupsValid_ = false;
+    if (kept != files_.size())
+        indexOutdated_ = true;  // files went away (new ones mark it when scanned)
     files_ = std::move(files);
 }
 
@@ -243,16 +246,90 @@ void CalendarSource::buildGroups()
     groupsValid_ = true;
 }
 
+const std::optional<std::filesystem::path>& CalendarSource::indexPath()
+{
+    if (!indexPath_) {
+        std::string problem;
+        // Without a device, device paths are the machine's own: nothing is kept then.
+        if (DeviceRoot::root().empty())
+            indexPath_.emplace();
+        else
+            indexPath_ = CalendarIndexFile::locationFor(realPath_, problem);
+        if (!*indexPath_ && !problem.empty())
+            logCalendarProblem(devicePath_, fmt::format("no index of it is kept: {}", problem));
+    }
+    return *indexPath_;
+}
+
+void CalendarSource::readKeptIndex()
+{
+    keptIndexRead_ = true;
+    const std::optional<std::filesystem::path>& path = indexPath();
+    if (!path || !signatureOf(*path))
+        return;
+    const auto ignored = [&](std::string_view why) {
+        logCalendarProblem(devicePath_,
+                           fmt::format("its index {} is ignored and made anew: {}", path->filename().string(), why));
+    };
+    const FileRead read = readFile(*path, CalendarIndexFile::kMaximumBytes);
+    if (!read.ok()) {
+        ignored(fmt::format("it {}", read.problem));
+        return;
+    }
+    std::string problem;
+    if (std::optional<std::vector<CalendarIndexFile::Entry>> entries =
+            CalendarIndexFile::decode(read.bytes, realPath_, problem))
+        keptEntries_ = std::move(*entries);
+    else
+        ignored(problem);
+}
+
+void CalendarSource::loadFiles()
+{
+    bool any = false;
+    std::size_t taken = 0;
+    std::unordered_map<std::string_view, CalendarIndexFile::Entry*> byName;
+    for (const auto& file : files_) {
+        if (file->loaded())
+            continue;
+        if (!keptIndexRead_) {
+            readKeptIndex();
+            for (CalendarIndexFile::Entry& entry : keptEntries_)
+                byName.emplace(entry.name, &entry);
+        }
+        const auto kept = byName.find(file->name());
+        if (file->load(kept == byName.end() ? nullptr : kept->second))
+            ++taken;
+        else
+            indexOutdated_ = true;
+        any = true;
+    }
+    if (!any)
+        return;
+    groupsValid_ = false;
+    if (taken != keptEntries_.size())
+        indexOutdated_ = true;  // it holds files that are gone
+    keptEntries_.clear();
+}
+
 void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out)
 {
-    for (const auto& file : files_) {
-        if (!file->loaded()) {
-            file->load();
-            groupsValid_ = false;
-        }
-    }
-    if (!groupsValid_)
-        buildGroups();
+    loadFiles();
+    std::vector<std::uint32_t> wanted;
+    do {
+        if (!groupsValid_)
+            buildGroups();
+        wanted = wantedGroups(query);
+    } while (!prepareTexts(wanted));
+    keepIndex();
+    for (std::uint32_t group : wanted)
+        collectGroup(groups_[group], query, out);
+    for (const auto& file : files_)
+        file->releaseTexts();
+}
+
+std::vector<std::uint32_t> CalendarSource::wantedGroups(const EventQuery& query)
+{
     ++queryCount_;
     std::vector<std::uint32_t> wanted;
     for (std::uint32_t f = 0; f < files_.size(); ++f) {
@@ -269,8 +346,46 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
         }
     }
     std::sort(wanted.begin(), wanted.end());
-    for (std::uint32_t group : wanted)
-        collectGroup(groups_[group], query, out);
+    return wanted;
+}
+
+bool CalendarSource::prepareTexts(const std::vector<std::uint32_t>& groups)
+{
+    std::vector<std::vector<std::uint32_t>> events(files_.size());
+    for (std::uint32_t group : groups)
+        for (const EventRef& ref : groups_[group])
+            events[ref.file].push_back(ref.event);
+    bool ready = true;
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+        if (!events[f].empty() && !files_[f]->prepare(events[f])) {
+            // It changed since it was indexed and was read again: its events are new.
+            ready = false;
+            groupsValid_ = false;
+            indexOutdated_ = true;
+        }
+    }
+    return ready;
+}
+
+void CalendarSource::keepIndex()
+{
+    if (!indexOutdated_)
+        return;
+    indexOutdated_ = false;
+    std::vector<CalendarIndexFile::EntryView> entries;
+    for (const auto& file : files_)
+        if (file->loaded() && file->indexKeepable())
+            entries.push_back({file->name(), &file->signature(), &file->index()});
+    const std::optional<std::filesystem::path>& path = indexPath();
+    if (entries.empty() || !path)
+        return;
+    const AtomicFileWriter::Result written = AtomicFileWriter::write(
+        *path, CalendarIndexFile::encode(realPath_, entries), AtomicFileWriter::ExistingPermissions::Replace,
+        static_cast<std::filesystem::perms>(0666), AtomicFileWriter::Durability::Cache);
+    if (!written && !reportedIndexWrite_) {
+        reportedIndexWrite_ = true;
+        logCalendarProblem(devicePath_, fmt::format("its index cannot be written ({})", written.reason));
+    }
 }
 
 void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery& query,

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace eventkit_detail {
@@ -24,7 +25,34 @@ FileSignature signatureFromStat(const struct stat& status)
     signature.inode = static_cast<std::uint64_t>(status.st_ino);
     signature.size = static_cast<std::int64_t>(status.st_size);
     signature.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    signature.changed = static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
     return signature;
+}
+
+// The clock the kernel stamps files with: a file changed from now on gets a
+// time no earlier than this.
+std::int64_t coarseNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Reads `length` bytes at `offset`, fewer only at the end of the file.
+bool readAt(int descriptor, char* into, std::size_t length, std::size_t offset, std::size_t& done)
+{
+    done = 0;
+    while (done < length) {
+        const ssize_t count = ::pread(descriptor, into + done, length - done, static_cast<off_t>(offset + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    return true;
 }
 
 }  // namespace
@@ -46,6 +74,7 @@ bool isLink(const std::filesystem::path& path)
 FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::size_t prefix)
 {
     FileRead result;
+    result.readSince = coarseNow();
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
         result.problem = fmt::format("cannot be read ({})", std::strerror(errno));
@@ -67,21 +96,41 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::siz
                                       : static_cast<std::size_t>(status.st_size);
     result.bytes.resize(wanted);
     std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t count = ::read(descriptor, result.bytes.data() + done, wanted - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            result.problem = fmt::format("cannot be read ({})", std::strerror(errno));
-            break;
+    if (!readAt(descriptor, result.bytes.data(), wanted, 0, done))
+        result.problem = fmt::format("cannot be read ({})", std::strerror(errno));
+    // Looked at after reading, so that a change while it was read shows.
+    if (::fstat(descriptor, &status) == 0)
+        result.signature = signatureFromStat(status);
+    ::close(descriptor);
+    result.bytes.resize(done);  // it may have shrunk meanwhile
+    return result;
+}
+
+std::optional<std::vector<std::string>> readRanges(const std::filesystem::path& path, const FileSignature& expected,
+                                                   const std::vector<ByteRange>& ranges)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status {};
+    std::optional<std::vector<std::string>> texts;
+    if (::fstat(descriptor, &status) == 0 && signatureFromStat(status).sameVersion(expected)) {
+        texts.emplace();
+        texts->reserve(ranges.size());
+        for (const ByteRange& range : ranges) {
+            std::string& text = texts->emplace_back(range.end > range.begin ? range.end - range.begin : 0, '\0');
+            std::size_t done = 0;
+            if (!readAt(descriptor, text.data(), text.size(), range.begin, done) || done != text.size()) {
+                texts.reset();
+                break;
+            }
         }
-        if (count == 0)
-            break;  // it shrank meanwhile
-        done += static_cast<std::size_t>(count);
+        // Changed while it was read: what was read may be of both versions.
+        if (texts && (::fstat(descriptor, &status) != 0 || !signatureFromStat(status).sameVersion(expected)))
+            texts.reset();
     }
     ::close(descriptor);
-    result.bytes.resize(done);
-    return result;
+    return texts;
 }
 
 FolderListing listFolder(const std::filesystem::path& path)

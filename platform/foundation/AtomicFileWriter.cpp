@@ -72,7 +72,8 @@ bool isRunning(pid_t pid)
 }  // namespace
 
 AtomicFileWriter::Result AtomicFileWriter::write(const fs::path& path, std::string_view bytes,
-                                                 ExistingPermissions existing, fs::perms permissions)
+                                                 ExistingPermissions existing, fs::perms permissions,
+                                                 Durability durability)
 {
     if (path.filename().empty() || path.filename() == "." || path.filename() == "..")
         return failure("no file name in the path");
@@ -98,7 +99,7 @@ AtomicFileWriter::Result AtomicFileWriter::write(const fs::path& path, std::stri
     if (problem)
         ::close(fd);
     else
-        problem = foundation_detail::writeFlushAndClose(fd, bytes);
+        problem = foundation_detail::writeFlushAndClose(fd, bytes, durability == Durability::Lasting);
     if (!problem && ::rename(temporary.c_str(), path.c_str()) != 0)
         problem = withErrno("renaming failed");
     if (problem) {
@@ -106,6 +107,8 @@ AtomicFileWriter::Result AtomicFileWriter::write(const fs::path& path, std::stri
         return failure(std::move(*problem));
     }
 
+    if (durability == Durability::Cache)
+        return {true, {}};
     // The rename lasts once the folder is flushed. A folder that cannot be
     // flushed still holds the whole new file, so that is no failure.
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

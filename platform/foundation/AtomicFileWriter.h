@@ -26,11 +26,20 @@ public:
         Replace,  // the new file always takes `permissions`
     };
 
+    enum class Durability {
+        Lasting,  // flushed to disk before it replaces the old file, so that it outlives a crash
+        // Not flushed: readers still see the old file or the new one whole,
+        // but a crash soon after may leave it empty or cut. For caches whose
+        // readers check what they read.
+        Cache,
+    };
+
     // `permissions` are those of a file that did not exist, less the
     // process's umask, as open() gives them.
     static Result write(const std::filesystem::path& path, std::string_view bytes,
                         ExistingPermissions existing = ExistingPermissions::Keep,
-                        std::filesystem::perms permissions = static_cast<std::filesystem::perms>(0666));
+                        std::filesystem::perms permissions = static_cast<std::filesystem::perms>(0666),
+                        Durability durability = Durability::Lasting);
 
     // Removes the temporary files that writers of `path` left behind when
     // they were killed half way: those whose writer process no longer runs.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <eventkit/private/CalendarFileIndex.h>
+#include <eventkit/private/CalendarIndexFile.h>
 #include <eventkit/private/EventDefinition.h>
 #include <eventkit/private/EventSeries.h>
 #include <eventkit/private/FileAccess.h>
@@ -17,9 +18,12 @@
 
 namespace eventkit_detail {
 
-// One *.ics file: its bytes and index once loaded, and each event as it is
-// first needed (parsed by libical, then expanded). Every problem is logged
-// once per version of the file. Main thread only.
+// One *.ics file: its index once loaded (from the index an earlier process
+// kept, or by reading and scanning it), and each event as it is first
+// needed (parsed, then expanded). The file's bytes are held only while a
+// query needs them; the texts of the events it needs are read again then,
+// from the very version of the file that was indexed. Every problem is
+// logged once per version of the file. Main thread only.
 class CalendarFile {
 public:
     // Beyond this a file is passed over: it is held in memory while indexed.
@@ -30,11 +34,25 @@ public:
     const std::string& name() const { return name_; }  // in its folder
     const std::string& devicePath() const { return devicePath_; }
     const std::filesystem::path& realPath() const { return realPath_; }
+    // The version listed, or once loaded, the version read.
     const FileSignature& signature() const { return signature_; }
 
     bool loaded() const { return loaded_; }
-    void load();
+    // Takes `kept` over when it is of this version of the file (true), else
+    // reads and scans the file.
+    bool load(CalendarIndexFile::Entry* kept);
+    // Whether its index may be kept on disk: the file was read whole and
+    // did not change while it was (a change later will show in its times).
+    bool indexKeepable() const { return keepable_; }
+    const CalendarFileIndex& index() const { return index_; }
     const std::vector<EventComponent>& events() const { return index_.events; }
+
+    // Makes the texts of these events (and the file's zones) ready for the
+    // query. False when the file is no longer the version indexed: it was
+    // then read and scanned again, and everything known of it is new.
+    bool prepare(const std::vector<std::uint32_t>& events);
+    // The end of a query: lets go of the bytes and texts it held.
+    void releaseTexts();
 
     // The event read by libical, reading it first; none when passed over.
     std::shared_ptr<const EventDefinition> definition(std::size_t event, TimeZoneRegistry& zones);
@@ -64,15 +82,23 @@ private:
     };
 
     std::shared_ptr<const EventTimeZone> zoneFor(const std::string& tzid, TimeZoneRegistry& zones);
+    void readAndScan();
+    // The text of an event or a zone component; none when it cannot be had.
+    std::optional<std::string_view> eventText(std::size_t event);
+    std::optional<std::string_view> zoneText(std::size_t zone);
 
     std::string name_;
     std::string devicePath_;
     std::filesystem::path realPath_;
     FileSignature signature_;
     bool loaded_ = false;
-    std::string bytes_;
+    bool keepable_ = false;
+    std::string bytes_;  // the whole file, while a query needs it
+    bool hasBytes_ = false;
     CalendarFileIndex index_;
     std::vector<State> states_;
+    std::unordered_map<std::uint32_t, std::string> eventTexts_;  // read for the query, by event
+    std::vector<std::optional<std::string>> zoneTexts_;  // read for the query
     std::unordered_map<std::string, std::shared_ptr<const EventTimeZone>> zones_;
 };
 

@@ -12,6 +12,7 @@
 #include <eventkit/EKEvent.h>
 
 #include <eventkit/private/CalendarFile.h>
+#include <eventkit/private/CalendarIndexFile.h>
 #include <eventkit/private/EventSeries.h>
 #include <eventkit/private/FileAccess.h>
 #include <eventkit/private/IterationBudget.h>
@@ -66,7 +67,13 @@ private:
     void readMetadata(std::size_t position);
     void readMetadataIfMoved(std::size_t position);
     void syncFolderFiles(const FolderListing& listing);
+    void loadFiles();
+    void readKeptIndex();
+    void keepIndex();
+    const std::optional<std::filesystem::path>& indexPath();
     void buildGroups();
+    std::vector<std::uint32_t> wantedGroups(const EventQuery& query);
+    bool prepareTexts(const std::vector<std::uint32_t>& groups);
     void collectGroup(const std::vector<EventRef>& group, EventQuery& query,
                       std::vector<std::shared_ptr<EKEvent>>& out);
 
@@ -82,6 +89,15 @@ private:
 
     std::vector<std::unique_ptr<CalendarFile>> files_;
     std::set<std::string> refusedLinks_;  // logged once
+
+    // The index kept on disk: where, what it held when read (until the
+    // files are loaded), and whether what the files hold now differs.
+    std::optional<std::optional<std::filesystem::path>> indexPath_;
+    bool keptIndexRead_ = false;
+    std::vector<CalendarIndexFile::Entry> keptEntries_;
+    bool indexOutdated_ = false;
+    bool reportedIndexWrite_ = false;
+
     bool groupsValid_ = false;
     std::vector<std::vector<EventRef>> groups_;
     std::vector<std::vector<std::uint32_t>> groupOfEvent_;  // per file, per event

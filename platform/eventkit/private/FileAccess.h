@@ -16,8 +16,17 @@ struct FileSignature {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modified = 0;  // nanoseconds
+    // When the file last changed in any way (ctime), nanoseconds. A store
+    // follows size and modification time; what it keeps on disk, which
+    // outlives it, is also held to this, which no one can set back.
+    std::int64_t changed = 0;
 
-    friend bool operator==(const FileSignature&, const FileSignature&) = default;
+    friend bool operator==(const FileSignature& a, const FileSignature& b)
+    {
+        return a.kind == b.kind && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modified == b.modified;
+    }
+    bool sameVersion(const FileSignature& other) const { return *this == other && changed == other.changed; }
 };
 
 // Follows links. None when the path does not exist or cannot be looked at.
@@ -27,12 +36,28 @@ bool isLink(const std::filesystem::path& path);
 struct FileRead {
     std::string bytes;
     std::string problem;  // when the file could not be read: why
+    // The file as it was once read: a change after it has a later `changed`
+    // unless this one equals `readSince`, the coarse clock when reading began.
+    FileSignature signature;
+    std::int64_t readSince = 0;
     bool ok() const { return problem.empty(); }
+    // Whether a change of the file after it was read is sure to show in its
+    // signature (it did not change in the clock tick the reading began in).
+    bool settled() const { return ok() && signature.changed < readSince; }
 };
 
 // Reads a regular file of at most `limit` bytes (refusing larger ones), or
 // only its first `prefix` bytes when that is not 0. Never blocks on a pipe.
 FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::size_t prefix = 0);
+
+// The bytes [begin, end) of each range of a file, if the file is still the
+// version `expected` names (else none: it changed since).
+struct ByteRange {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+std::optional<std::vector<std::string>> readRanges(const std::filesystem::path& path, const FileSignature& expected,
+                                                   const std::vector<ByteRange>& ranges);
 
 struct FolderListing {
     struct Entry {

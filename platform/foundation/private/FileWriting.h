@@ -11,9 +11,9 @@
 
 namespace foundation_detail {
 
-// Writes every byte to `fd`, flushes the file to disk and closes it (also
-// when something failed). None, or why not.
-inline std::optional<std::string> writeFlushAndClose(int fd, std::string_view bytes)
+// Writes every byte to `fd`, flushes the file to disk unless told not to,
+// and closes it (also when something failed). None, or why not.
+inline std::optional<std::string> writeFlushAndClose(int fd, std::string_view bytes, bool flush = true)
 {
     const auto failed = [](const char* what) { return std::string(what) + ": " + std::strerror(errno); };
     std::optional<std::string> problem;
@@ -27,7 +27,7 @@ inline std::optional<std::string> writeFlushAndClose(int fd, std::string_view by
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (!problem && ::fsync(fd) != 0)
+    if (!problem && flush && ::fsync(fd) != 0)
         problem = failed("flushing failed");
     // Closing can report a write that failed late (on some file systems).
     if (::close(fd) != 0 && !problem)

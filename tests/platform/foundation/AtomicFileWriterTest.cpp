@@ -42,6 +42,20 @@ TEST_F(AtomicFileWriterTest, WritesANewFileAndReplacesAnOldOneWhole)
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out.json"}));
 }
 
+TEST_F(AtomicFileWriterTest, ACacheIsWrittenWholeToo)
+{
+    const fs::path file = folder.path() / "calendar.index";
+    for (const std::string& bytes : {std::string(100000, 'x'), std::string("short")}) {
+        ASSERT_TRUE(AtomicFileWriter::write(file, bytes, AtomicFileWriter::ExistingPermissions::Replace,
+                                            static_cast<fs::perms>(0600), AtomicFileWriter::Durability::Cache));
+        EXPECT_EQ(readWholeFile(file), bytes);
+    }
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"calendar.index"}));
+    EXPECT_FALSE(AtomicFileWriter::write(folder.path() / "missing/calendar.index", "x",
+                                         AtomicFileWriter::ExistingPermissions::Replace, static_cast<fs::perms>(0600),
+                                         AtomicFileWriter::Durability::Cache));
+}
+
 TEST_F(AtomicFileWriterTest, KeepsOrReplacesThePermissionsOfTheFileItReplaces)
 {
     const fs::path file = folder.write("prefs.plist", "old");

@@ -1,0 +1,294 @@
+#include <eventkit/private/CalendarIndexFile.h>
+
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include <foundation/DeviceRoot.h>
+
+namespace eventkit_detail {
+
+namespace {
+
+constexpr std::string_view kMagic = "EKCALIDX";
+// Written beside the version: an index written on a machine of the other byte order reads wrong.
+constexpr std::uint32_t kByteOrder = 0x01020304;
+constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 8 + 8;
+// The least an entry, an event, a zone and a problem can take, so that a
+// count cannot ask for more than the bytes hold.
+constexpr std::size_t kLeastEntryBytes = 4 + 5 * 8 + 1 + 3 * 4;
+constexpr std::size_t kLeastEventBytes = 3 * 4 + 1 + 2 * 8 + 4;
+constexpr std::size_t kLeastZoneBytes = 4 + 2 * 4;
+constexpr std::size_t kLeastProblemBytes = 4;
+
+enum EventFlags : std::uint8_t {
+    kHasRecurrenceId = 1,
+    kHasRecurrenceRule = 2,
+    kHasRecurrenceDates = 4,
+};
+enum HeaderFlags : std::uint8_t {
+    kHasName = 1,
+    kHasColor = 2,
+    kHasAppleColor = 4,
+};
+
+// A damaged index must be told from a good one; this is no defence
+// against someone who writes the cache on purpose, who could as well
+// write the calendars.
+std::uint64_t checksumOf(std::string_view bytes)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ bytes.size();
+    const auto mix = [&](std::uint64_t word) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 29;
+    };
+    std::size_t position = 0;
+    for (; position + 8 <= bytes.size(); position += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + position, 8);
+        mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + position, bytes.size() - position);
+    mix(tail);
+    hash ^= hash >> 31;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    return hash ^ (hash >> 33);
+}
+
+class Writer {
+public:
+    template <typename Number> void number(Number value)
+    {
+        char raw[sizeof(Number)];
+        std::memcpy(raw, &value, sizeof(Number));
+        bytes_.append(raw, sizeof(Number));
+    }
+    void text(std::string_view value)
+    {
+        number(static_cast<std::uint32_t>(value.size()));
+        bytes_.append(value);
+    }
+    void optionalText(const std::optional<std::string>& value)
+    {
+        if (value)
+            text(*value);
+    }
+    std::string& bytes() { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    template <typename Number> bool number(Number& value)
+    {
+        if (bytes_.size() - position_ < sizeof(Number))
+            return false;
+        std::memcpy(&value, bytes_.data() + position_, sizeof(Number));
+        position_ += sizeof(Number);
+        return true;
+    }
+    bool text(std::string& value)
+    {
+        std::uint32_t length = 0;
+        if (!number(length) || bytes_.size() - position_ < length)
+            return false;
+        value.assign(bytes_.data() + position_, length);
+        position_ += length;
+        return true;
+    }
+    // A count of items of at least `least` bytes each that the rest can hold.
+    bool count(std::uint32_t& value, std::size_t least)
+    {
+        return number(value) && value <= (bytes_.size() - position_) / least;
+    }
+    bool atEnd() const { return position_ == bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+};
+
+void encodeIndex(Writer& out, const CalendarFileIndex& index)
+{
+    const CalendarHeader& header = index.header;
+    out.number(static_cast<std::uint8_t>((header.name ? kHasName : 0) | (header.color ? kHasColor : 0) |
+                                         (header.appleColor ? kHasAppleColor : 0)));
+    out.optionalText(header.name);
+    out.optionalText(header.color);
+    out.optionalText(header.appleColor);
+    out.number(static_cast<std::uint32_t>(index.events.size()));
+    for (const EventComponent& event : index.events) {
+        out.number(event.begin);
+        out.number(event.end);
+        out.number(event.lineNumber);
+        out.number(static_cast<std::uint8_t>((event.hasRecurrenceId ? kHasRecurrenceId : 0) |
+                                             (event.hasRecurrenceRule ? kHasRecurrenceRule : 0) |
+                                             (event.hasRecurrenceDates ? kHasRecurrenceDates : 0)));
+        out.number(event.earliestStart);
+        out.number(event.latestEnd);
+        out.text(event.uid);
+    }
+    out.number(static_cast<std::uint32_t>(index.timeZones.size()));
+    for (const TimeZoneComponent& zone : index.timeZones) {
+        out.text(zone.tzid);
+        out.number(zone.begin);
+        out.number(zone.end);
+    }
+    out.number(static_cast<std::uint32_t>(index.problems.size()));
+    for (const std::string& problem : index.problems)
+        out.text(problem);
+}
+
+// False when the bytes do not make an index of a file of `size` bytes.
+bool decodeIndex(Reader& in, std::int64_t size, CalendarFileIndex& index)
+{
+    const auto within = [&](std::uint32_t begin, std::uint32_t end) {
+        return begin < end && static_cast<std::int64_t>(end) <= size;
+    };
+    std::uint8_t headerFlags = 0;
+    if (!in.number(headerFlags) || headerFlags > (kHasName | kHasColor | kHasAppleColor))
+        return false;
+    for (const auto& [flag, field] :
+         {std::pair{kHasName, &index.header.name}, std::pair{kHasColor, &index.header.color},
+          std::pair{kHasAppleColor, &index.header.appleColor}}) {
+        if (headerFlags & flag) {
+            field->emplace();
+            if (!in.text(**field))
+                return false;
+        }
+    }
+    std::uint32_t count = 0;
+    if (!in.count(count, kLeastEventBytes))
+        return false;
+    index.events.resize(count);
+    for (EventComponent& event : index.events) {
+        std::uint8_t flags = 0;
+        if (!in.number(event.begin) || !in.number(event.end) || !in.number(event.lineNumber) || !in.number(flags) ||
+            !in.number(event.earliestStart) || !in.number(event.latestEnd) || !in.text(event.uid))
+            return false;
+        if (!within(event.begin, event.end) || event.lineNumber == 0 ||
+            flags > (kHasRecurrenceId | kHasRecurrenceRule | kHasRecurrenceDates))
+            return false;
+        event.hasRecurrenceId = flags & kHasRecurrenceId;
+        event.hasRecurrenceRule = flags & kHasRecurrenceRule;
+        event.hasRecurrenceDates = flags & kHasRecurrenceDates;
+    }
+    if (!in.count(count, kLeastZoneBytes))
+        return false;
+    index.timeZones.resize(count);
+    for (TimeZoneComponent& zone : index.timeZones)
+        if (!in.text(zone.tzid) || !in.number(zone.begin) || !in.number(zone.end) || !within(zone.begin, zone.end))
+            return false;
+    if (!in.count(count, kLeastProblemBytes))
+        return false;
+    index.problems.resize(count);
+    for (std::string& problem : index.problems)
+        if (!in.text(problem))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string CalendarIndexFile::encode(const std::filesystem::path& calendarPath, const std::vector<EntryView>& entries)
+{
+    Writer body;
+    body.text(calendarPath.string());
+    body.number(static_cast<std::uint32_t>(entries.size()));
+    for (const EntryView& entry : entries) {
+        body.text(entry.name);
+        const FileSignature& signature = *entry.signature;
+        body.number(signature.device);
+        body.number(signature.inode);
+        body.number(signature.size);
+        body.number(signature.modified);
+        body.number(signature.changed);
+        encodeIndex(body, *entry.index);
+    }
+    Writer file;
+    file.bytes().append(kMagic);
+    file.number(kVersion);
+    file.number(kByteOrder);
+    file.number(static_cast<std::uint64_t>(body.bytes().size()));
+    file.number(checksumOf(body.bytes()));
+    file.bytes().append(body.bytes());
+    return std::move(file.bytes());
+}
+
+std::optional<std::vector<CalendarIndexFile::Entry>>
+CalendarIndexFile::decode(std::string_view bytes, const std::filesystem::path& calendarPath, std::string& problem)
+{
+    std::uint32_t version = 0, byteOrder = 0;
+    std::uint64_t size = 0, checksum = 0;
+    if (bytes.size() < kHeaderBytes || bytes.substr(0, kMagic.size()) != kMagic) {
+        problem = "it is no calendar index";
+        return std::nullopt;
+    }
+    Reader fields(bytes.substr(kMagic.size(), kHeaderBytes - kMagic.size()));
+    fields.number(version);
+    fields.number(byteOrder);
+    fields.number(size);
+    fields.number(checksum);
+    if (version != kVersion || byteOrder != kByteOrder) {
+        problem = fmt::format("it is of another version ({})", version);
+        return std::nullopt;
+    }
+    const std::string_view body = bytes.substr(kHeaderBytes);
+    if (size != body.size() || checksumOf(body) != checksum) {
+        problem = size != body.size() ? "it is cut or too long" : "it is damaged";
+        return std::nullopt;
+    }
+    Reader in(body);
+    std::string calendar;
+    std::uint32_t count = 0;
+    if (!in.text(calendar) || !in.count(count, kLeastEntryBytes)) {
+        problem = "it is damaged";
+        return std::nullopt;
+    }
+    if (calendar != calendarPath.string()) {
+        problem = "it is the index of another calendar";
+        return std::nullopt;
+    }
+    std::vector<Entry> entries(count);
+    for (Entry& entry : entries) {
+        FileSignature& signature = entry.signature;
+        signature.kind = FileSignature::Kind::File;
+        if (!in.text(entry.name) || !in.number(signature.device) || !in.number(signature.inode) ||
+            !in.number(signature.size) || !in.number(signature.modified) || !in.number(signature.changed) ||
+            signature.size < 0 || !decodeIndex(in, signature.size, entry.index)) {
+            problem = "it is damaged";
+            return std::nullopt;
+        }
+    }
+    if (!in.atEnd()) {
+        problem = "it is damaged";
+        return std::nullopt;
+    }
+    return entries;
+}
+
+std::optional<std::filesystem::path> CalendarIndexFile::locationFor(const std::filesystem::path& calendarPath,
+                                                                    std::string& problem)
+{
+    const std::optional<std::filesystem::path> folder = DeviceRoot::resolve(kFolderDevicePath);
+    if (!folder) {
+        problem = "the index folder lies outside the device";
+        return std::nullopt;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(*folder, error);
+    if (error) {
+        problem = fmt::format("the index folder {} cannot be made ({})", kFolderDevicePath, error.message());
+        return std::nullopt;
+    }
+    const std::string path = calendarPath.string();
+    return *folder / fmt::format("{:016x}.index", checksumOf(path));
+}
+
+}  // namespace eventkit_detail

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <eventkit/private/CalendarFileIndex.h>
+#include <eventkit/private/FileAccess.h>
+
+namespace eventkit_detail {
+
+// What the scan learnt of each file of one calendar, kept on disk so that
+// the next process need not read and scan files that did not change: one
+// file per calendar (a *.ics file, or a vdir folder of them) in the
+// device's "/User/Library/Caches/EventKit", named after the calendar's real
+// path. Each entry holds the version of its file it was made of (identity,
+// size, modification and change times); an entry is used only for that
+// very version. The file is checked whole before anything in it is used:
+// one of another version, of another calendar, cut or damaged is ignored.
+class CalendarIndexFile {
+public:
+    static constexpr std::string_view kFolderDevicePath = "/User/Library/Caches/EventKit";
+    static constexpr std::uint32_t kVersion = 1;
+    // No calendar needs a larger index (a 64 MiB calendar file of tiny events does not come near).
+    static constexpr std::size_t kMaximumBytes = 256 * 1024 * 1024;
+
+    struct Entry {
+        std::string name;  // of the file, in its calendar's folder
+        FileSignature signature;
+        CalendarFileIndex index;
+    };
+
+    // An entry as it is written, from what a calendar holds.
+    struct EntryView {
+        std::string_view name;
+        const FileSignature* signature;
+        const CalendarFileIndex* index;
+    };
+
+    // The bytes of an index of the calendar at `calendarPath`.
+    static std::string encode(const std::filesystem::path& calendarPath, const std::vector<EntryView>& entries);
+    // The entries, or none with `problem` set when the bytes are no whole,
+    // sound index of this version for that calendar.
+    static std::optional<std::vector<Entry>> decode(std::string_view bytes, const std::filesystem::path& calendarPath,
+                                                    std::string& problem);
+
+    // Where the index of the calendar at `calendarPath` lives; none when the
+    // device has no such folder and it cannot be made (`problem` says why).
+    static std::optional<std::filesystem::path> locationFor(const std::filesystem::path& calendarPath,
+                                                            std::string& problem);
+};
+
+}  // namespace eventkit_detail
