@@ -177,8 +177,9 @@ TEST_F(IndexTest, FilesChangedUnderTheIndexGiveWhatTheyHoldNow)
         c.change(device_.calendarsFolder());
         const auto lines = week();
         EXPECT_EQ(lines, weekWithoutIndex());
-        if (c.shown)
+        if (c.shown) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end());
+        }
     }
 }
 
