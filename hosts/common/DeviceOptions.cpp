@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <regex>
+#include <string_view>
 #include <system_error>
 
 #include <foundation/DeviceRoot.h>
@@ -24,10 +24,46 @@ std::optional<double> decimal(std::string_view text)
     return value;
 }
 
-bool isLocaleName(const std::string& text)
+bool isLetter(char c)
 {
-    static const std::regex form("[A-Za-z]{2,8}([_-][A-Za-z0-9]{1,8})*(@[A-Za-z0-9=;_-]+)?");
-    return text.size() <= 100 && std::regex_match(text, form);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isLetterOrDigit(char c)
+{
+    return isLetter(c) || (c >= '0' && c <= '9');
+}
+
+// [A-Za-z]{2,8}([_-][A-Za-z0-9]{1,8})*(@[A-Za-z0-9=;_-]+)?, read by hand:
+// building a std::regex costs more than the rest of the options together.
+bool isLocaleName(std::string_view text)
+{
+    if (text.size() > 100)
+        return false;
+    std::size_t at = 0;
+    const auto run = [&](bool (*belongs)(char)) {
+        const std::size_t start = at;
+        while (at < text.size() && belongs(text[at]))
+            ++at;
+        return at - start;
+    };
+    const std::size_t language = run(isLetter);
+    if (language < 2 || language > 8)
+        return false;
+    while (at < text.size() && (text[at] == '_' || text[at] == '-')) {
+        ++at;
+        const std::size_t part = run(isLetterOrDigit);
+        if (part < 1 || part > 8)
+            return false;
+    }
+    if (at < text.size() && text[at] == '@') {
+        ++at;
+        const std::size_t keywords =
+            run([](char c) { return isLetterOrDigit(c) || c == '=' || c == ';' || c == '_' || c == '-'; });
+        if (keywords == 0)
+            return false;
+    }
+    return at == text.size();
 }
 
 }  // namespace
