@@ -3,6 +3,8 @@
 // resources.
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +27,7 @@
 #include "settings-bundle/AppearanceController.h"
 #include "settings-bundle/FontListController.h"
 #include "settings-bundle/FontNameConverter.h"
+#include "support/TemporaryDirectory.h"
 
 namespace {
 
@@ -203,6 +206,40 @@ TEST_F(FontListControllerTest, IsTitledByTheOpeningRowsLabelInTheUsersLanguage)
     std::shared_ptr<FontListController> pane = open();
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->title(), "Font");
+}
+
+// Needs a process whose fonts are set up afresh, so it runs in one of its
+// own, with DejaVu alone: AppleGothic's look-alike is then missing.
+TEST(FontListControllerDeathTest, AFontTheDeviceLacksDrawsInTheDefaultFontAndStillWorks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Folders go before the exit: the lambda's scope ends first.
+    auto run = []() -> int {
+        TemporaryDirectory fonts;
+        const std::string cache = (fonts.path() / "cache").string();
+        std::filesystem::path config =
+            fonts.write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig>"
+                                      "<dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>" +
+                                          cache + "</cachedir></fontconfig>");
+        setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        SettingsPaneDevice device;
+        device.writePreferences({{"welcomeShown", "3.0.2"}, {"titleFont", "AppleGothic"}});
+        auto stack = std::make_shared<PSRootController>(CGSizeMake(320, 480));
+        openAppearancePane(*stack, device);
+        std::shared_ptr<FontListController> pane = openFontList(*stack, "titleFont");
+        if (!pane || pane->checkedIndex() != 2)
+            return 1;
+        UITableView& table = *pane->tableView();
+        std::shared_ptr<UITableViewCell> cell = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0));
+        if (!cell || cell->textLabel()->assignedFont() || cell->textLabel()->text() != "AppleGothic" ||
+            cell->accessoryType() != UITableViewCellAccessoryCheckmark)
+            return 2;
+        table.selectRowByTouch(NSIndexPath::indexPathForRow(3, 0));
+        table.selectRowByTouch(NSIndexPath::indexPathForRow(2, 0));
+        std::optional<NSDictionary> stored = device.preferences();
+        return stored && objectForKey(*stored, "titleFont") == PlistValue("AppleGothic") ? 0 : 3;
+    };
+    EXPECT_EXIT(std::exit(run()), testing::ExitedWithCode(0), "");
 }
 
 TEST(FontListControllerGerman, IsTitledInGerman)
