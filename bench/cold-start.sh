@@ -5,11 +5,14 @@
 # median wall time of many runs (hyperfine) and the median peak memory
 # (/usr/bin/time). Not part of the test run.
 #
-#   bash bench/cold-start.sh            every case
-#   bash bench/cold-start.sh fixed png  only the cases named
+#   bash bench/cold-start.sh              every case
+#   bash bench/cold-start.sh fixed png    only the cases named
 #
 # RUNS (default 30) sets the runs per case, AT the simulated moment (it must
-# lie among the generated events), BUILD the build folder.
+# lie among the generated events), BUILD the build folder, JOBS the build's
+# parallel jobs. The zone and the locale come from TZ and LC_ALL, as they do
+# for a person's own runs. "warm" cases find the store's index of the
+# calendars from earlier runs, "cold" ones have it removed before every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh hyperfine time
@@ -20,6 +23,8 @@ at=${AT:-2026-03-02T08:00}
 data=$build/cold-start-data
 host=$build/hosts/lockscreen/dayvane-lockscreen
 generate=$build/bench/bench_eventkit_generate
+# The C locale reads as US English.
+export TZ=Europe/Berlin LC_ALL=C.UTF-8
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAYVANE_BENCH=ON >/dev/null
 cmake --build "$build" -j "${JOBS:-8}" --target dayvane-lockscreen bench_eventkit_generate bench_calendar_db >/dev/null
@@ -37,8 +42,9 @@ if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
 fi
 
 # The sample device with no entry cap and 7 days, made afresh each time so
-# that no earlier run's preferences linger.
+# that no earlier run's preferences or caches linger.
 device=$data/device
+caches=$device/User/Library/Caches
 rm -rf "$device"
 cp -R examples/device "$device"
 cat >"$device/User/Library/Preferences/com.brindlework.Dayvane.plist" <<'PLIST'
@@ -54,30 +60,33 @@ cat >"$device/User/Library/Preferences/com.brindlework.Dayvane.plist" <<'PLIST'
 </plist>
 PLIST
 
-common=(--root "$device" --at "$at" --timezone Europe/Berlin --locale en_US)
-
-# case NAME DESCRIPTION ARGUMENTS...: one row of the table.
-declare -a names descriptions commands
+# add_case NAME DESCRIPTION warm|cold ARGUMENTS...: one row of the table.
+declare -a names descriptions commands prepares
 add_case() {
   names+=("$1")
   descriptions+=("$2")
-  shift 2
-  commands+=("$(printf '%q ' "$host" "${common[@]}" "$@")")
+  if [ "$3" = cold ]; then prepares+=("rm -rf $(printf '%q' "$caches")"); else prepares+=(""); fi
+  shift 3
+  commands+=("$(printf '%q ' "$host" --root "$device" --at "$at" "$@")")
 }
-add_case fixed "fixed cost: empty calendar folder, --text" --calendars "$data/empty" --text
-add_case files-10k "10,000 events, 4 files, 7 days, no cap, --text" --calendars "$data/files-10k" --text
-add_case files-100k "100,000 events, 4 files, 7 days, no cap, --text" --calendars "$data/files-100k" --text
-add_case folders-10k "10,000 events one file each (vdir), 7 days, --text" --calendars "$data/folders-10k" --text
-add_case relock-10k "the same, 20 relocks (a refresh with nothing changed each)" \
+add_case fixed "fixed cost: empty calendar folder, --text" warm --calendars "$data/empty" --text
+add_case files-10k "10,000 events, 4 files, 7 days, no cap, --text" warm --calendars "$data/files-10k" --text
+add_case files-10k-cold "the same without the store's index" cold --calendars "$data/files-10k" --text
+add_case files-100k "100,000 events, 4 files, 7 days, no cap, --text" warm --calendars "$data/files-100k" --text
+add_case files-100k-cold "the same without the store's index" cold --calendars "$data/files-100k" --text
+add_case folders-10k "10,000 events one file each (vdir), 7 days, --text" warm --calendars "$data/folders-10k" --text
+add_case folders-10k-cold "the same without the store's index (a first run)" cold \
+  --calendars "$data/folders-10k" --text
+add_case relock-10k "the same, 20 relocks (a view and a refresh with nothing changed each)" warm \
   --calendars "$data/folders-10k" --relock 20 --text
-add_case png-10k "--png of the default screen over the 10,000 events" \
+add_case png-10k "--png of the default screen over the 10,000 events" warm \
   --calendars "$data/files-10k" --png "$data/lockscreen.png"
 
 wanted=("$@")
 is_wanted() {
   [ ${#wanted[@]} -eq 0 ] && return 0
   local name
-  for name in "${wanted[@]}"; do [ "$name" = "$1" ] && return 0; done
+  for name in "${wanted[@]}"; do [[ $1 == "$name"* ]] && return 0; done
   return 1
 }
 
@@ -87,25 +96,28 @@ median() {
     else print (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
-printf '%-12s %10s %10s %10s %10s  %s\n' case "median ms" "min ms" "max ms" "peak MiB" what
+printf '%-16s %10s %10s %10s %10s  %s\n' case "median ms" "min ms" "max ms" "peak MiB" what
 for i in "${!names[@]}"; do
   is_wanted "${names[$i]}" || continue
   command=${commands[$i]}
-  # Output is checked once, so a broken run is not timed as a fast one.
+  prepare=${prepares[$i]}
+  # Output is checked once, so that a broken run is not timed as a fast one.
   if ! eval "$command" >/dev/null 2>"$data/stderr"; then
     echo "cold-start: ${names[$i]} failed:" >&2
     cat "$data/stderr" >&2
     exit 1
   fi
   csv=$data/${names[$i]}.csv
-  hyperfine -N --style none --warmup 3 --runs "$runs" --export-csv "$csv" --output null "$command" >/dev/null
+  hyperfine -N --style none --warmup 3 --runs "$runs" ${prepare:+--prepare "$prepare"} \
+    --export-csv "$csv" --output null "$command" >/dev/null
   # command,mean,stddev,median,user,system,min,max (seconds)
   read -r med min max < <(awk -F, 'NR == 2 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' "$csv")
   peak=$(for _ in 1 2 3 4 5; do
+    [ -n "$prepare" ] && eval "$prepare"
     eval "/usr/bin/time -f %M -o $data/time $command" >/dev/null 2>&1
     tail -1 "$data/time"
   done | median | awk '{ printf "%.1f", $1 / 1024 }')
-  printf '%-12s %10s %10s %10s %10s  %s\n' "${names[$i]}" "$med" "$min" "$max" "$peak" "${descriptions[$i]}"
+  printf '%-16s %10s %10s %10s %10s  %s\n' "${names[$i]}" "$med" "$min" "$max" "$peak" "${descriptions[$i]}"
 done
 
 if is_wanted warm; then
