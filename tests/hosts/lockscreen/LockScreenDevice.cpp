@@ -4,14 +4,6 @@ namespace {
 
 constexpr const char* kEventKitUI = "System/Library/Frameworks/EventKitUI.framework";
 
-void collect(const JsonValue& view, const std::string& className, std::vector<const JsonValue*>& found)
-{
-    if (view["class"].text() == className)
-        found.push_back(&view);
-    for (const JsonValue& subview : view["subviews"].array())
-        collect(subview, className, found);
-}
-
 }  // namespace
 
 LockScreenDevice::LockScreenDevice()
@@ -44,16 +36,4 @@ void LockScreenDevice::writePreferences(const std::string& dictionaryBody) const
 std::vector<std::string> LockScreenDevice::arguments(const std::string& at) const
 {
     return {"--root", root().string(), "--timezone", "UTC", "--locale", "en_US", "--at", at};
-}
-
-std::vector<const JsonValue*> viewsOfClass(const JsonValue& root, const std::string& className)
-{
-    std::vector<const JsonValue*> found;
-    collect(root, className, found);
-    return found;
-}
-
-std::vector<double> frameOf(const JsonValue& view)
-{
-    return view["frame"].numbers();
 }

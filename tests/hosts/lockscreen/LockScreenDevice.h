@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "JsonValue.h"
+#include "ViewDumpSearch.h"
 #include "support/ICalendarText.h"
 #include "support/TemporaryDirectory.h"
 
@@ -29,8 +30,3 @@ public:
 private:
     TemporaryDirectory folder_;
 };
-
-// Every view object of that class in a dump, depth first.
-std::vector<const JsonValue*> viewsOfClass(const JsonValue& root, const std::string& className);
-// Its frame, [x, y, width, height].
-std::vector<double> frameOf(const JsonValue& view);

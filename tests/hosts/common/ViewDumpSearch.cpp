@@ -1,0 +1,25 @@
+#include "ViewDumpSearch.h"
+
+namespace {
+
+void collect(const JsonValue& view, const std::string& className, std::vector<const JsonValue*>& found)
+{
+    if (view["class"].text() == className)
+        found.push_back(&view);
+    for (const JsonValue& subview : view["subviews"].array())
+        collect(subview, className, found);
+}
+
+}  // namespace
+
+std::vector<const JsonValue*> viewsOfClass(const JsonValue& root, const std::string& className)
+{
+    std::vector<const JsonValue*> found;
+    collect(root, className, found);
+    return found;
+}
+
+std::vector<double> frameOf(const JsonValue& view)
+{
+    return view["frame"].numbers();
+}

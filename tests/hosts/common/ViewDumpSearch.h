@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "JsonValue.h"
+
+// Every view object of that class in a dump, depth first.
+std::vector<const JsonValue*> viewsOfClass(const JsonValue& root, const std::string& className);
+// Its frame, [x, y, width, height].
+std::vector<double> frameOf(const JsonValue& view);
