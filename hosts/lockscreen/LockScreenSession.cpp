@@ -1,5 +1,6 @@
 #include "LockScreenSession.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -31,9 +32,10 @@ constexpr double kPictureScale = 2;
 // fault in one can never keep the host waiting for ever.
 constexpr int kMostAnimationSteps = 10000;
 
+// Under the name of the program that runs the session (the window runs one too).
 void say(const std::string& line)
 {
-    std::fprintf(stderr, "dayvane-lockscreen: %s\n", line.c_str());
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
 }
 
 bool isReadableFolder(const std::filesystem::path& folder)
@@ -53,15 +55,10 @@ LockScreenSession::~LockScreenSession() = default;
 
 int LockScreenSession::run()
 {
-    if (std::optional<Failure> failure = prepareDevice()) {
+    if (std::optional<Failure> failure = start()) {
         say(failure->message);
         return failure->status;
     }
-    if (std::optional<Failure> failure = loadPlugin()) {
-        say(failure->message);
-        return failure->status;
-    }
-    buildLockScreen();
     bool ranLast = false;
     for (const LockScreenAction& action : options_.actions()) {
         perform(action);
@@ -85,6 +82,16 @@ int LockScreenSession::run()
         return failure->status;
     }
     return 0;
+}
+
+std::optional<LockScreenSession::Failure> LockScreenSession::start()
+{
+    if (std::optional<Failure> failure = prepareDevice())
+        return failure;
+    if (std::optional<Failure> failure = loadPlugin())
+        return failure;
+    buildLockScreen();
+    return std::nullopt;
 }
 
 std::optional<LockScreenSession::Failure> LockScreenSession::prepareDevice()

@@ -15,9 +15,17 @@ class SBAwayViewPluginController;
 // bundle and asks its principal class for its controller, builds the lock
 // screen and locks it (loadView, then updateInterface), performs the actions
 // in order on the main run loop, takes the picture, and at the end unlocks
-// (purgeView) and lets the controller go (teardown). Main thread only.
+// (purgeView) and lets the controller go (teardown). A host that keeps the
+// lock screen up (the window) takes the steps of run() one by one: start(),
+// perform() and waitForAnimations() as often as it likes, tearDown() at the
+// end. Main thread only.
 class LockScreenSession {
 public:
+    struct Failure {
+        int status = 1;
+        std::string message;
+    };
+
     explicit LockScreenSession(LockScreenOptions options);
     ~LockScreenSession();
     LockScreenSession(const LockScreenSession&) = delete;
@@ -28,29 +36,35 @@ public:
     // be written. Each failure writes one line to standard error.
     int run();
 
+    // Sets up the device, loads the plug-in and locks the lock screen; the
+    // failure (with the exit status run() would give) or none.
+    std::optional<Failure> start();
+    void perform(const LockScreenAction& action);
+    // Runs the clock until no animation is left (at once on the simulated clock).
+    void waitForAnimations();
+    // Unlocks and lets the controller go; safe to call twice.
+    void tearDown();
+
+    // None before start() and after tearDown().
+    const std::shared_ptr<SBAwayView>& awayView() const { return awayView_; }
+    const std::shared_ptr<SBAwayViewPluginController>& plugin() const { return plugin_; }
+    const LockScreenOptions& options() const { return options_; }
+
     // The device path at which the bundle is mounted.
     static constexpr const char* kPluginBundlePath = "/Library/LockScreenPlugins/Dayvane.bundle";
     // How long the keypad takes to come in or go away.
     static constexpr float kKeypadSeconds = 0.3f;
 
 private:
-    struct Failure {
-        int status = 1;
-        std::string message;
-    };
-
     std::optional<Failure> prepareDevice();
     std::optional<Failure> loadPlugin();
     void buildLockScreen();
-    void perform(const LockScreenAction& action);
     void showKeypad();
     void hideKeypad();
     void relock(long times);
     void runFor(double seconds);
-    void waitForAnimations();
     std::optional<Failure> writePicture();
     void printStats(const char* moment) const;
-    void tearDown();
 
     LockScreenOptions options_;
     std::shared_ptr<SBAwayView> awayView_;
