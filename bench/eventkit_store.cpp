@@ -5,6 +5,8 @@
 //   and indexed and what the week needs parsed by libical;
 // - RepeatedWeekQuery: refreshSourcesIfNecessary with nothing changed, then
 //   the same 7-day query again (what each lock-screen refresh does);
+// - RepeatedRefresh: refreshSourcesIfNecessary alone with nothing changed
+//   (the store learns from the kernel that nothing did);
 // - LibicalParse: libical parsing every file whole, for comparison, and
 //   ReadBytes: reading them.
 // FirstWeekQuery also reports the peak memory of a fresh process that opens a
@@ -167,6 +169,15 @@ void RepeatedWeekQuery(benchmark::State& state)
     state.counters["events"] = static_cast<double>(events);
 }
 
+void RepeatedRefresh(benchmark::State& state)
+{
+    useCalendars(state);
+    EKEventStore store;
+    weekQuery(store);
+    for (auto _ : state)
+        store.refreshSourcesIfNecessary();
+}
+
 std::string contentOf(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -212,6 +223,7 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(OpenAndList)->Apply(sizes);
 BENCHMARK(FirstWeekQuery)->Apply(sizes);
 BENCHMARK(RepeatedWeekQuery)->Apply(sizes);
+BENCHMARK(RepeatedRefresh)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibicalParse)->Apply(sizes);
 BENCHMARK(ReadBytes)->Apply(sizes);
 

@@ -78,7 +78,8 @@ bool CalendarSource::isCalendarFolder(const FolderListing& listing)
 }
 
 std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std::filesystem::path realPath, Kind kind,
-                                                     const FolderListing* listing, std::size_t position)
+                                                     const std::shared_ptr<const FolderListing>& listing,
+                                                     std::size_t position)
 {
     std::unique_ptr<CalendarSource> source(new CalendarSource(std::move(devicePath), std::move(realPath), kind));
     if (kind == Kind::File) {
@@ -90,7 +91,8 @@ std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std
     } else {
         if (!listing || !isCalendarFolder(*listing))
             return nullptr;
-        source->syncFolderFiles(*listing);
+        source->listing_ = listing;
+        source->syncFolderFiles(*listing, nullptr);
     }
     source->readMetadata(position);
     return source;
@@ -143,7 +145,7 @@ void CalendarSource::readMetadata(std::size_t position)
     }
 }
 
-void CalendarSource::syncFolderFiles(const FolderListing& listing)
+void CalendarSource::syncFolderFiles(const FolderListing& listing, const std::set<std::string>* changedNames)
 {
     std::vector<std::unique_ptr<CalendarFile>> files;
     std::size_t kept = 0;
@@ -154,7 +156,7 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
         while (previous != files_.end() && (*previous)->name() < entry.name)
             ++previous;
         if (previous != files_.end() && (*previous)->name() == entry.name &&
-            (*previous)->signature() == *entry.signature) {
+            (*previous)->signature() == *entry.signature && !(changedNames && changedNames->count(entry.name))) {
             files.push_back(std::move(*previous++));
             ++kept;
             continue;
@@ -175,10 +177,11 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing)
     files_ = std::move(files);
 }
 
-void CalendarSource::refresh(const FileSignature& signature, const FolderListing* listing, std::size_t position)
+void CalendarSource::refresh(const FileSignature& signature, const std::shared_ptr<const FolderListing>& listing,
+                             std::size_t position, const Changed& changed)
 {
     if (kind_ == Kind::File) {
-        if (signature_ && signature == *signature_) {
+        if (signature_ && signature == *signature_ && !changed.file) {
             readMetadataIfMoved(position);
             return;
         }
@@ -192,9 +195,17 @@ void CalendarSource::refresh(const FileSignature& signature, const FolderListing
     }
     if (!listing)
         return;
-    syncFolderFiles(*listing);
+    if (listing == listing_ && !changed.names) {
+        readMetadataIfMoved(position);
+        return;
+    }
+    listing_ = listing;
+    syncFolderFiles(*listing, changed.names);
+    const auto reported = [&](std::string_view name) {
+        return changed.names && changed.names->count(std::string(name));
+    };
     if (signatureIn(*listing, kDisplayNameFile) != nameSignature_ ||
-        signatureIn(*listing, kColorFile) != colorSignature_)
+        signatureIn(*listing, kColorFile) != colorSignature_ || reported(kDisplayNameFile) || reported(kColorFile))
         readMetadata(position);
     else
         readMetadataIfMoved(position);

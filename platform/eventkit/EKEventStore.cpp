@@ -8,8 +8,10 @@
 
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSCalendar.h>
+#include <foundation/NSRunLoop.h>
 
 #include <eventkit/private/CalendarSource.h>
+#include <eventkit/private/ChangeTracker.h>
 #include <eventkit/private/ContentLineReader.h>
 #include <eventkit/private/FileAccess.h>
 #include <eventkit/private/StoreLog.h>
@@ -37,10 +39,40 @@ bool hasCalendarExtension(std::string_view name)
 }  // namespace
 
 struct EKEventStore::Impl {
+    // A source path as the last pass found it.
+    struct SourceState {
+        std::optional<std::filesystem::path> real;
+        std::optional<FileSignature> signature;
+    };
+
     std::vector<std::string> sourcePaths;
+    std::vector<SourceState> sourceStates;
     std::vector<std::unique_ptr<CalendarSource>> sources;
     TimeZoneRegistry zones;
     std::set<std::string> reported;
+    ChangeTracker tracker;
+    std::vector<std::pair<ObserverID, std::shared_ptr<std::function<void()>>>> observers;
+    ObserverID nextObserver = 1;
+    std::optional<NSRunLoop::SourceID> readSource;
+
+    ~Impl() { stopReading(); }
+
+    void stopReading()
+    {
+        if (readSource)
+            NSRunLoop::mainRunLoop().removeReadSource(*readSource);
+        readSource.reset();
+    }
+
+    void changesArrived()
+    {
+        if (!tracker.takeChanges())
+            return;
+        // A copy: an observer may add or remove observers.
+        const auto called = observers;
+        for (const auto& [id, observer] : called)
+            (*observer)();
+    }
 
     void reportOnce(const std::string& path, const std::string& problem)
     {
@@ -55,34 +87,78 @@ struct EKEventStore::Impl {
         return folder + "/" + name;
     }
 
+    static SourceState stateOf(const std::string& devicePath)
+    {
+        SourceState state;
+        state.real = DeviceRoot::resolve(devicePath);
+        if (state.real)
+            state.signature = signatureOf(*state.real);
+        return state;
+    }
+
+    static bool sameThing(const SourceState& a, const SourceState& b)
+    {
+        if (a.real != b.real || a.signature.has_value() != b.signature.has_value())
+            return false;
+        return !a.signature || (a.signature->kind == b.signature->kind && a.signature->device == b.signature->device &&
+                                a.signature->inode == b.signature->inode);
+    }
+
+    // Whether anything may have changed since the last pass: what the
+    // kernel reported, and the source paths themselves, which may lie
+    // behind links or in folders no watch covers.
+    bool mayHaveChanged()
+    {
+        tracker.takeChanges();
+        bool changed = !tracker.quiet() || sourceStates.size() != sourcePaths.size();
+        for (std::size_t i = 0; i < sourceStates.size() && i < sourcePaths.size(); ++i) {
+            const SourceState now = stateOf(sourcePaths[i]);
+            if (!sameThing(now, sourceStates[i])) {
+                tracker.checkEverythingAgain();
+                changed = true;
+            } else if (now.signature && now.signature->kind == FileSignature::Kind::File &&
+                       !(*now.signature == *sourceStates[i].signature)) {
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
     // Brings the list of calendars up to date with the sources; each kept
     // calendar re-reads only what changed.
     void synchronize()
     {
+        if (!mayHaveChanged())
+            return;
         std::vector<std::unique_ptr<CalendarSource>> kept;
+        sourceStates.clear();
         for (const std::string& path : sourcePaths)
             synchronizeSource(path, kept);
         sources = std::move(kept);
+        tracker.endPass();
     }
 
     void synchronizeSource(const std::string& devicePath, std::vector<std::unique_ptr<CalendarSource>>& kept)
     {
-        const std::optional<std::filesystem::path> real = DeviceRoot::resolve(devicePath);
+        const SourceState& state = sourceStates.emplace_back(stateOf(devicePath));
+        const std::optional<std::filesystem::path>& real = state.real;
         if (!real) {
             reportOnce(devicePath, "lies outside the device; no calendars are read");
             return;
         }
-        if (const std::optional<FileSignature> signature = signatureOf(*real);
+        if (const std::optional<FileSignature>& signature = state.signature;
             signature && signature->kind == FileSignature::Kind::File) {
+            tracker.watchFile(*real);
             keep(devicePath, *real, CalendarSource::Kind::File, *signature, nullptr, kept);
             return;
         }
-        const FolderListing listing = listFolder(*real);
-        if (!listing.problem.empty()) {
-            reportOnce(devicePath, listing.problem);
+        const std::shared_ptr<const FolderListing> listing =
+            tracker.listing(*real, ChangeTracker::Reach::Direct, state.signature ? &*state.signature : nullptr);
+        if (!listing->problem.empty()) {
+            reportOnce(devicePath, listing->problem);
             return;
         }
-        for (const FolderListing::Entry& entry : listing.entries) {
+        for (const FolderListing::Entry& entry : listing->entries) {
             const std::filesystem::path path = *real / entry.name;
             const std::string entryPath = devicePathIn(devicePath, entry.name);
             if (!entry.signature)
@@ -94,13 +170,15 @@ struct EKEventStore::Impl {
             if (entry.signature->kind == FileSignature::Kind::File && hasCalendarExtension(entry.name)) {
                 keep(entryPath, path, CalendarSource::Kind::File, *entry.signature, nullptr, kept);
             } else if (entry.signature->kind == FileSignature::Kind::Folder) {
-                const FolderListing files = listFolder(path);
-                if (!files.problem.empty()) {
-                    reportOnce(entryPath, files.problem);
+                const std::shared_ptr<const FolderListing> files = tracker.listing(
+                    path, entry.isLink ? ChangeTracker::Reach::ThroughLink : ChangeTracker::Reach::Direct,
+                    &*entry.signature);
+                if (!files->problem.empty()) {
+                    reportOnce(entryPath, files->problem);
                     continue;
                 }
-                if (CalendarSource::isCalendarFolder(files))
-                    keep(entryPath, path, CalendarSource::Kind::Folder, *entry.signature, &files, kept);
+                if (CalendarSource::isCalendarFolder(*files))
+                    keep(entryPath, path, CalendarSource::Kind::Folder, *entry.signature, files, kept);
             }
         }
     }
@@ -108,7 +186,7 @@ struct EKEventStore::Impl {
     // Takes the calendar at `devicePath` over from the last listing, read
     // again where it changed, or opens it; none when an earlier source gave it.
     void keep(const std::string& devicePath, const std::filesystem::path& realPath, CalendarSource::Kind kind,
-              const FileSignature& signature, const FolderListing* files,
+              const FileSignature& signature, const std::shared_ptr<const FolderListing>& files,
               std::vector<std::unique_ptr<CalendarSource>>& kept)
     {
         const auto given = [&](const auto& source) { return source && source->devicePath() == devicePath; };
@@ -116,8 +194,11 @@ struct EKEventStore::Impl {
             return;
         const auto existing = std::find_if(sources.begin(), sources.end(),
                                            [&](const auto& source) { return given(source) && source->kind() == kind; });
+        const CalendarSource::Changed changed =
+            kind == CalendarSource::Kind::File ? CalendarSource::Changed{tracker.reportedChanged(realPath), nullptr}
+                                               : CalendarSource::Changed{false, tracker.changedNamesIn(realPath)};
         if (existing != sources.end()) {
-            (*existing)->refresh(signature, files, kept.size());
+            (*existing)->refresh(signature, files, kept.size(), changed);
             kept.push_back(std::move(*existing));
         } else if (auto source = CalendarSource::open(devicePath, realPath, kind, files, kept.size())) {
             kept.push_back(std::move(source));
@@ -154,6 +235,23 @@ std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendars() const
 void EKEventStore::refreshSourcesIfNecessary()
 {
     impl_->synchronize();
+}
+
+EKEventStore::ObserverID EKEventStore::addCalendarsChangedObserver(std::function<void()> observer)
+{
+    const ObserverID id = impl_->nextObserver++;
+    impl_->observers.emplace_back(id, std::make_shared<std::function<void()>>(std::move(observer)));
+    if (!impl_->readSource && impl_->tracker.fileDescriptor() >= 0)
+        impl_->readSource = NSRunLoop::mainRunLoop().addReadSource(impl_->tracker.fileDescriptor(),
+                                                                   [impl = impl_.get()] { impl->changesArrived(); });
+    return id;
+}
+
+void EKEventStore::removeCalendarsChangedObserver(ObserverID observer)
+{
+    std::erase_if(impl_->observers, [observer](const auto& entry) { return entry.first == observer; });
+    if (impl_->observers.empty())
+        impl_->stopReading();
 }
 
 EKPredicate

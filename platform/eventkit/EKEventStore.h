@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,8 +41,24 @@ public:
     // Every calendar, in a stable order (by path within each source).
     std::vector<std::shared_ptr<EKCalendar>> calendars() const;
 
-    // Re-reads the files and folders added, removed or changed since they were read.
+    // Re-reads the files and folders added, removed or changed since they
+    // were read. The store learns what changed from the kernel's file
+    // notifications, so a refresh with nothing changed looks at no file;
+    // where they cannot be had (no watch, a folder behind a link) it looks
+    // at each file's size and times, as it does once after notifications
+    // were lost.
     void refreshSourcesIfNecessary();
+
+    // Calls `observer` on the main run loop (from a read source it adds
+    // while it has observers) each time the kernel reports a change in the
+    // files or folders of the store's calendars; the host then calls
+    // refreshSourcesIfNecessary and queries again. One call may stand for
+    // many changes, or for one that leaves every list as it was. Never
+    // called where changes cannot be watched. The observer may add or remove
+    // observers, also itself.
+    using ObserverID = std::uint64_t;
+    ObserverID addCalendarsChangedObserver(std::function<void()> observer);
+    void removeCalendarsChangedObserver(ObserverID observer);
 
     EKPredicate predicateForEventsWithStartDate(NSDate startDate, NSDate endDate,
                                                 const std::vector<std::shared_ptr<EKCalendar>>& calendars) const;

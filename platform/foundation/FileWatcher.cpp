@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Everything that changes what a folder lists or what a file holds once its
-// writer is done; the folder's own end, so that its path is reported.
+// writer is done; the folder's own end, so that its path is reported. A
+// truncate(2) closes nothing and only modifies.
 constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                                        IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+                                        IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 fs::path folderOf(const fs::path& file)
 {

@@ -10,7 +10,7 @@
 // (inotify), without polling. Two kinds of watch:
 //
 // - a folder's entries: an entry created, removed, renamed in or out,
-//   written and closed, or its attributes changed, gives the entry's path
+//   written, truncated, or its attributes changed, gives the entry's path
 //   (folder / name); the folder itself removed or renamed gives the folder's
 //   path, and its watch is gone;
 // - a single file, watched through its folder so that a file replaced by a
@@ -19,7 +19,7 @@
 //
 // Paths are reported as they were given, not resolved. Sub-folders are not
 // watched unless asked for one by one. A writer that keeps a file open is
-// seen when it closes it. Main thread only (or one thread at a time).
+// seen as it writes and again when it closes it. Main thread only (or one thread at a time).
 class FileWatcher {
 public:
     struct Changes {

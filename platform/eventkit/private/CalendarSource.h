@@ -37,9 +37,17 @@ class CalendarSource {
 public:
     enum class Kind { File, Folder };
 
+    // What was reported changed since the last refresh, beyond what the
+    // files' sizes and times tell: the file itself, or names in the folder.
+    struct Changed {
+        bool file = false;
+        const std::set<std::string>* names = nullptr;  // none: no name
+    };
+
     // The folder's listing, for a folder; none for a folder that is no calendar.
     static std::unique_ptr<CalendarSource> open(std::string devicePath, std::filesystem::path realPath, Kind kind,
-                                                const FolderListing* listing, std::size_t position);
+                                                const std::shared_ptr<const FolderListing>& listing,
+                                                std::size_t position);
     // Whether a folder holds a calendar: *.ics files, or a displayname or color file.
     static bool isCalendarFolder(const FolderListing& listing);
 
@@ -48,8 +56,10 @@ public:
     const std::shared_ptr<EKCalendar>& calendar() const { return calendar_; }
 
     // Reads again what changed since it was read: the file, or the folder's
-    // files and its displayname and color.
-    void refresh(const FileSignature& signature, const FolderListing* listing, std::size_t position);
+    // files and its displayname and color. A folder given the very listing
+    // it was last given, with no name changed, looks at nothing.
+    void refresh(const FileSignature& signature, const std::shared_ptr<const FolderListing>& listing,
+                 std::size_t position, const Changed& changed);
 
     // Appends an event per occurrence that overlaps the query's period.
     void collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out);
@@ -66,7 +76,7 @@ private:
     CalendarSource(std::string devicePath, std::filesystem::path realPath, Kind kind);
     void readMetadata(std::size_t position);
     void readMetadataIfMoved(std::size_t position);
-    void syncFolderFiles(const FolderListing& listing);
+    void syncFolderFiles(const FolderListing& listing, const std::set<std::string>* changedNames);
     void loadFiles();
     void readKeptIndex();
     void keepIndex();
@@ -82,6 +92,7 @@ private:
     Kind kind_;
     std::shared_ptr<EKCalendar> calendar_;
     std::optional<FileSignature> signature_;  // of the file, for a local calendar
+    std::shared_ptr<const FolderListing> listing_;  // last synced, for a folder
     std::optional<FileSignature> nameSignature_, colorSignature_;  // of a folder's displayname and color
     std::optional<std::string> title_;
     CGColorRef ownColor_;  // none: the palette's, by position

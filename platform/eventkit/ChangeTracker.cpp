@@ -1,0 +1,123 @@
+#include <eventkit/private/ChangeTracker.h>
+
+#include <unistd.h>
+
+#include <foundation/NSLog.h>
+
+namespace eventkit_detail {
+
+ChangeTracker::ChangeTracker() : watching_(watcher_.isActive()) {}
+
+bool ChangeTracker::takeChanges()
+{
+    if (!watcher_.isActive())
+        return false;
+    FileWatcher::Changes changes = watcher_.takeChanges();
+    if (changes.overflowed) {
+        if (!refusedSinceTaken_)
+            NSLogMessage("EKEventStore: changes to the calendars were lost; every calendar is checked again");
+        lost_ = true;
+    }
+    refusedSinceTaken_ = false;
+    for (const std::filesystem::path& path : changes.paths) {
+        // The path is a folder's (removed, moved, its attributes) or an entry's.
+        kept_.erase(path);
+        for (auto watched = watchedFolders_.begin(); watched != watchedFolders_.end();)
+            watched = watched->second == path ? watchedFolders_.erase(watched) : std::next(watched);
+        const std::filesystem::path folder = path.parent_path();
+        kept_.erase(folder);
+        changedNames_[folder].insert(path.filename().string());
+    }
+    return !changes.empty();
+}
+
+bool ChangeTracker::canWatch(const std::filesystem::path& folder, const FileSignature& signature, Reach reach)
+{
+    // A watch follows a link to what it named then, and one folder watched
+    // by two paths is reported by the first only.
+    if (!watching_ || reach == Reach::ThroughLink || signature.kind != FileSignature::Kind::Folder)
+        return false;
+    const auto identity = std::make_pair(signature.device, signature.inode);
+    if (const auto found = watchedFolders_.find(identity); found != watchedFolders_.end())
+        return found->second == folder;
+    // One the watcher would refuse is read (or refused) as before, without a new log line.
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        return false;
+    if (!watcher_.watchFolder(folder)) {
+        watching_ = false;
+        refusedSinceTaken_ = true;
+        return false;
+    }
+    watchedFolders_.emplace(identity, folder);
+    return true;
+}
+
+void ChangeTracker::checkEverythingAgain()
+{
+    lost_ = true;
+}
+
+std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesystem::path& folder, Reach reach,
+                                                            const FileSignature* listed)
+{
+    if (!lost_) {
+        if (const auto found = kept_.find(folder);
+            found != kept_.end() &&
+            (!listed || (listed->device == found->second.device && listed->inode == found->second.inode))) {
+            found->second.used = true;
+            return found->second.listing;
+        }
+    }
+    const std::optional<FileSignature> signature = signatureOf(folder);
+    const bool watched = signature && canWatch(folder, *signature, reach);
+    auto listing = std::make_shared<FolderListing>(listFolder(folder));
+    bool vouched = watched && listing->problem.empty();
+    for (const FolderListing::Entry& entry : listing->entries)
+        vouched = vouched && !entry.isLink;
+    if (vouched)
+        kept_[folder] = Kept{listing, signature->device, signature->inode, true};
+    else
+        unvouchedInPass_ = true;
+    return listing;
+}
+
+void ChangeTracker::watchFile(const std::filesystem::path& file)
+{
+    if (!watching_ || !watcher_.watchFile(file)) {
+        if (watching_)
+            refusedSinceTaken_ = true;
+        watching_ = false;
+        unvouchedInPass_ = true;
+    }
+}
+
+bool ChangeTracker::reportedChanged(const std::filesystem::path& file) const
+{
+    const std::set<std::string>* names = changedNamesIn(file.parent_path());
+    return names && names->count(file.filename().string());
+}
+
+const std::set<std::string>* ChangeTracker::changedNamesIn(const std::filesystem::path& folder) const
+{
+    const auto found = changedNames_.find(folder);
+    return found == changedNames_.end() ? nullptr : &found->second;
+}
+
+void ChangeTracker::endPass()
+{
+    for (auto entry = kept_.begin(); entry != kept_.end();) {
+        if (!entry->second.used) {
+            entry = kept_.erase(entry);
+            continue;
+        }
+        entry->second.used = false;
+        ++entry;
+    }
+    changedNames_.clear();
+    passed_ = true;
+    lost_ = false;
+    unvouched_ = unvouchedInPass_;
+    unvouchedInPass_ = false;
+}
+
+}  // namespace eventkit_detail
