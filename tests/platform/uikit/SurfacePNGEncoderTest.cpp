@@ -84,6 +84,30 @@ TEST(SurfacePNGEncoder, GivesThePixelsOfCairosOwnWriter)
          },
          true},
         {"nothing drawn", 5, 7, [](cairo_t*) {}, true},
+        // Tall enough to be compressed in several strips, each starting
+        // from the rows before it.
+        {"opaque noise over many strips", 500, 1200,
+         [](cairo_t* cr) {
+             cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
+             cairo_paint(cr);
+             unsigned seed = 7;
+             for (int i = 0; i < 3000; ++i) {
+                 seed = seed * 1103515245 + 12345;
+                 cairo_set_source_rgb(cr, (seed >> 8 & 0xff) / 255.0, (seed >> 16 & 0xff) / 255.0, 0.5);
+                 cairo_rectangle(cr, seed % 500, (seed >> 4) % 1200, 1 + seed % 9, 1 + (seed >> 3) % 5);
+                 cairo_fill(cr);
+             }
+         },
+         false},
+        {"translucent rows over many strips", 300, 900,
+         [](cairo_t* cr) {
+             for (int y = 0; y < 900; ++y) {
+                 cairo_set_source_rgba(cr, (y % 256) / 255.0, 0.5, 1 - (y % 256) / 255.0, (y % 97) / 96.0);
+                 cairo_rectangle(cr, y % 300, y, 300 - y % 300, 1);
+                 cairo_fill(cr);
+             }
+         },
+         true},
         {"one pixel", 1, 1, [](cairo_t* cr) { cairo_set_source_rgb(cr, 0, 1, 0), cairo_paint(cr); }, false},
     };
     for (const Case& c : cases) {
