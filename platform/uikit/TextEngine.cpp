@@ -449,18 +449,14 @@ void TextEngine::draw(cairo_t* cr, std::string_view text, const std::string& des
     if (userToDevice.xy != 0 || userToDevice.yx != 0 || !(userToDevice.xx > 0) || !(userToDevice.yy > 0))
         return;  // the renderer only scales and moves
     cairo_save(cr);
-    // Laid out under the scale alone, so that moving to another place does
-    // not change pango's context and the cached layouts stay valid.
+    // Drawn under the scale alone. The layout is made in points, as it was
+    // measured, and cairo scales its glyphs: telling pango the scale would
+    // make it look up and load every font again for the device, and unhinted
+    // glyphs land on the same pixels either way.
     cairo_identity_matrix(cr);
     cairo_scale(cr, userToDevice.xx, userToDevice.yy);
     double originX = rect.origin.x + userToDevice.x0 / userToDevice.xx;
     double originY = rect.origin.y + userToDevice.y0 / userToDevice.yy;
-    // Pango counts any new matrix as a change of context and lays out again.
-    if (userToDevice.xx != drawingScaleX_ || userToDevice.yy != drawingScaleY_) {
-        pango_cairo_update_context(cr, drawingContext_);
-        drawingScaleX_ = userToDevice.xx;
-        drawingScaleY_ = userToDevice.yy;
-    }
     PangoLayout* layout = drawingLayout(text, description, rect.size.width, truncation);
 
     PangoRectangle logical{};

@@ -101,6 +101,4 @@ private:
     std::map<std::string, std::optional<Metrics>, std::less<>> metrics_;
     std::unordered_map<std::string, CGSize> sizes_;
     std::unordered_map<std::string, PangoLayout*> layouts_;
-    double drawingScaleX_ = 0;
-    double drawingScaleY_ = 0;
 };
