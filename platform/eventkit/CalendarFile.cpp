@@ -84,7 +84,7 @@ bool CalendarFile::prepare(const std::vector<std::uint32_t>& events)
     std::vector<ByteRange> ranges;
     std::vector<std::uint32_t> wanted;
     for (std::uint32_t event : events) {
-        if (states_[event].status != Status::Unread || eventTexts_.count(event))
+        if ((states_[event] && states_[event]->status != Status::Unread) || eventTexts_.count(event))
             continue;
         wanted.push_back(event);
         ranges.push_back({index_.events[event].begin, index_.events[event].end});
@@ -187,7 +187,7 @@ std::shared_ptr<const EventTimeZone> CalendarFile::zoneFor(const std::string& tz
 
 std::shared_ptr<const EventDefinition> CalendarFile::definition(std::size_t event, TimeZoneRegistry& zones)
 {
-    State& state = states_[event];
+    State& state = stateOf(event);
     if (state.status == Status::Ready)
         return state.definition;
     if (state.status == Status::PassedOver)
@@ -214,7 +214,7 @@ std::shared_ptr<const EventDefinition> CalendarFile::definition(std::size_t even
 
 EventSeries* CalendarFile::series(std::size_t event, TimeZoneRegistry& zones, const TimeReader& times)
 {
-    State& state = states_[event];
+    State& state = stateOf(event);
     if (!state.series) {
         std::shared_ptr<const EventDefinition> parsed = definition(event, zones);
         if (!parsed)
@@ -224,37 +224,47 @@ EventSeries* CalendarFile::series(std::size_t event, TimeZoneRegistry& zones, co
     return state.series.get();
 }
 
+CalendarFile::State& CalendarFile::stateOf(std::size_t event)
+{
+    std::unique_ptr<State>& state = states_[event];
+    if (!state)
+        state = std::make_unique<State>();
+    return *state;
+}
+
 std::int64_t CalendarFile::earliestStart(std::size_t event) const
 {
-    const State& state = states_[event];
-    if (state.series)
-        return state.series->earliestStart();
-    return state.occurrence ? state.occurrence->first : index_.events[event].earliestStart;
+    const State* state = states_[event].get();
+    if (state && state->series)
+        return state->series->earliestStart();
+    return state && state->occurrence ? state->occurrence->first : index_.events[event].earliestStart;
 }
 
 std::int64_t CalendarFile::latestEnd(std::size_t event) const
 {
-    const State& state = states_[event];
-    if (state.series)
-        return state.series->latestEnd();
-    return state.occurrence ? state.occurrence->second : index_.events[event].latestEnd;
+    const State* state = states_[event].get();
+    if (state && state->series)
+        return state->series->latestEnd();
+    return state && state->occurrence ? state->occurrence->second : index_.events[event].latestEnd;
 }
 
 void CalendarFile::rememberOccurrence(std::size_t event, std::int64_t start, std::int64_t end)
 {
-    states_[event].occurrence = std::make_pair(start, end);
+    stateOf(event).occurrence = std::make_pair(start, end);
 }
 
 void CalendarFile::forgetOccurrences()
 {
-    for (State& state : states_)
-        state.occurrence.reset();
+    for (const std::unique_ptr<State>& state : states_)
+        if (state)
+            state->occurrence.reset();
 }
 
 void CalendarFile::dropSeries()
 {
-    for (State& state : states_)
-        state.series.reset();
+    for (const std::unique_ptr<State>& state : states_)
+        if (state)
+            state->series.reset();
     forgetOccurrences();
 }
 

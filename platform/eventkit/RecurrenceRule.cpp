@@ -1,5 +1,6 @@
 #include <eventkit/private/RecurrenceRule.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <libical/ical.h>
@@ -41,9 +42,14 @@ CivilDateTime civilTime(const icaltimetype& time)
 
 struct RecurrenceRule::Impl {
     // Gregorian rules are expanded by our own code; rules in other
-    // calendars (RSCALE) by libical, under the query's time budget.
+    // calendars (RSCALE) by libical, under the query's time budget. Only
+    // those keep libical's form, some 3 KB a rule.
     std::optional<GregorianRecurrence> gregorian;
-    icalrecurrencetype rule;
+    std::unique_ptr<icalrecurrencetype> foreign;
+    // As read, for comparing rules: gregorian reads no WKST as Monday and an
+    // unknown SKIP as OMIT.
+    int weekStart = ICAL_NO_WEEKDAY;
+    int skip = ICAL_SKIP_OMIT;
     std::string rscale;
     int count = 0;
     std::optional<Until> until;
@@ -129,9 +135,11 @@ std::shared_ptr<const RecurrenceRule> RecurrenceRule::make(const icalrecurrencet
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    impl->rule = rule;
+    icalrecurrencetype kept = rule;
     impl->count = rule.count;
-    impl->rule.count = 0;
+    kept.count = 0;
+    impl->weekStart = rule.week_start;
+    impl->skip = rule.skip;
     if (!icaltime_is_null_time(rule.until)) {
         const CivilDateTime until = civilTime(rule.until);
         if (!isValid(until)) {
@@ -140,7 +148,7 @@ std::shared_ptr<const RecurrenceRule> RecurrenceRule::make(const icalrecurrencet
         }
         impl->until = Until{until, rule.until.is_date != 0, icaltime_is_utc(rule.until) != 0};
     }
-    impl->rule.until = icaltime_null_time();
+    kept.until = icaltime_null_time();
     // The rule from the property points into it; keep a copy of our own.
     if (rule.rscale) {
         impl->rscale = rule.rscale;
@@ -150,24 +158,24 @@ std::shared_ptr<const RecurrenceRule> RecurrenceRule::make(const icalrecurrencet
             return nullptr;
         }
     }
-    impl->rule.rscale = impl->rscale.empty() ? nullptr : impl->rscale.data();
     if (impl->rscale.empty() || equalsIgnoringCase(impl->rscale, "GREGORIAN")) {
-        impl->gregorian = gregorianOf(impl->rule);
+        impl->gregorian = gregorianOf(kept);
         if (!impl->gregorian) {
             problem = "its RRULE names a month or weekday that does not exist";
             return nullptr;
         }
     } else {
-        impl->refusal = foreignRefusal(impl->rule);
+        impl->refusal = foreignRefusal(kept);
+        impl->foreign = std::make_unique<icalrecurrencetype>(kept);
+        impl->foreign->rscale = impl->rscale.data();
     }
     return std::shared_ptr<const RecurrenceRule>(new RecurrenceRule(std::move(impl)));
 }
 
 bool operator==(const RecurrenceRule& a, const RecurrenceRule& b)
 {
-    const icalrecurrencetype& x = a.impl_->rule;
-    const icalrecurrencetype& y = b.impl_->rule;
-    const auto sameValues = [](const auto& first, const auto& second) { return valuesOf(first) == valuesOf(second); };
+    const RecurrenceRule::Impl& x = *a.impl_;
+    const RecurrenceRule::Impl& y = *b.impl_;
     const auto sameUntil = [](const std::optional<RecurrenceRule::Until>& first,
                               const std::optional<RecurrenceRule::Until>& second) {
         if (!first || !second)
@@ -175,13 +183,30 @@ bool operator==(const RecurrenceRule& a, const RecurrenceRule& b)
         return first->wallClock == second->wallClock && first->isDate == second->isDate &&
                first->isUtc == second->isUtc;
     };
-    return x.freq == y.freq && x.interval == y.interval && x.week_start == y.week_start && x.skip == y.skip &&
-           sameValues(x.by_second, y.by_second) && sameValues(x.by_minute, y.by_minute) &&
-           sameValues(x.by_hour, y.by_hour) && sameValues(x.by_day, y.by_day) &&
-           sameValues(x.by_month_day, y.by_month_day) && sameValues(x.by_year_day, y.by_year_day) &&
-           sameValues(x.by_week_no, y.by_week_no) && sameValues(x.by_month, y.by_month) &&
-           sameValues(x.by_set_pos, y.by_set_pos) && a.impl_->rscale == b.impl_->rscale &&
-           a.impl_->count == b.impl_->count && sameUntil(a.impl_->until, b.impl_->until);
+    if (x.rscale != y.rscale || x.count != y.count || !sameUntil(x.until, y.until) || x.weekStart != y.weekStart ||
+        x.skip != y.skip || x.gregorian.has_value() != y.gregorian.has_value())
+        return false;
+    if (x.gregorian) {
+        const GregorianRecurrence& g = *x.gregorian;
+        const GregorianRecurrence& h = *y.gregorian;
+        const auto sameWeekdays =
+            std::equal(g.weekdays.begin(), g.weekdays.end(), h.weekdays.begin(), h.weekdays.end(),
+                       [](const auto& first, const auto& second) {
+                           return first.weekday == second.weekday && first.ordinal == second.ordinal;
+                       });
+        return g.frequency == h.frequency && g.interval == h.interval && g.seconds == h.seconds &&
+               g.minutes == h.minutes && g.hours == h.hours && sameWeekdays && g.monthDays == h.monthDays &&
+               g.yearDays == h.yearDays && g.weekNumbers == h.weekNumbers && g.months == h.months &&
+               g.setPositions == h.setPositions;
+    }
+    const icalrecurrencetype& r = *x.foreign;
+    const icalrecurrencetype& t = *y.foreign;
+    const auto sameValues = [](const auto& first, const auto& second) { return valuesOf(first) == valuesOf(second); };
+    return r.freq == t.freq && r.interval == t.interval && sameValues(r.by_second, t.by_second) &&
+           sameValues(r.by_minute, t.by_minute) && sameValues(r.by_hour, t.by_hour) && sameValues(r.by_day, t.by_day) &&
+           sameValues(r.by_month_day, t.by_month_day) && sameValues(r.by_year_day, t.by_year_day) &&
+           sameValues(r.by_week_no, t.by_week_no) && sameValues(r.by_month, t.by_month) &&
+           sameValues(r.by_set_pos, t.by_set_pos);
 }
 
 int RecurrenceRule::count() const
@@ -239,7 +264,7 @@ RecurrenceRule::Outcome RecurrenceRule::expand(const Window& window, IterationBu
         outcome.end = End::Exhausted;
         return outcome;
     }
-    icalrecurrencetype rule = impl_->rule;
+    icalrecurrencetype rule = *impl_->foreign;
     // libical checks UNTIL, so that it stops at the end of the window.
     rule.until = icalTime(window.to, window.isDate);
     icalrecur_iterator* iterator = icalrecur_iterator_new(rule, icalTime(window.start, window.isDate));

@@ -58,7 +58,7 @@ public:
     std::shared_ptr<const EventDefinition> definition(std::size_t event, TimeZoneRegistry& zones);
     // The occurrences of an event that is no override; none when passed over.
     EventSeries* series(std::size_t event, TimeZoneRegistry& zones, const TimeReader& times);
-    bool passedOver(std::size_t event) const { return states_[event].status == Status::PassedOver; }
+    bool passedOver(std::size_t event) const { return states_[event] && states_[event]->status == Status::PassedOver; }
     // Where the event's occurrences can lie, as far as known so far.
     std::int64_t earliestStart(std::size_t event) const;
     std::int64_t latestEnd(std::size_t event) const;
@@ -81,6 +81,7 @@ private:
         std::optional<std::pair<std::int64_t, std::int64_t>> occurrence;  // of an override
     };
 
+    State& stateOf(std::size_t event);
     std::shared_ptr<const EventTimeZone> zoneFor(const std::string& tzid, TimeZoneRegistry& zones);
     void readAndScan();
     // The text of an event or a zone component; none when it cannot be had.
@@ -96,7 +97,8 @@ private:
     std::string bytes_;  // the whole file, while a query needs it
     bool hasBytes_ = false;
     CalendarFileIndex index_;
-    std::vector<State> states_;
+    // Made when an event is first looked at beyond its index: most never are.
+    std::vector<std::unique_ptr<State>> states_;
     std::unordered_map<std::uint32_t, std::string> eventTexts_;  // read for the query, by event
     std::vector<std::optional<std::string>> zoneTexts_;  // read for the query
     std::unordered_map<std::string, std::shared_ptr<const EventTimeZone>> zones_;
