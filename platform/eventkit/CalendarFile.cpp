@@ -35,15 +35,20 @@ void CalendarFile::log(std::string_view problem) const
     logCalendarProblem(devicePath_, problem);
 }
 
+bool CalendarFile::needsReading(const CalendarIndexFile::Entry* kept) const
+{
+    return !kept || !kept->signature.sameVersion(signature_);
+}
+
 bool CalendarFile::load(CalendarIndexFile::Entry* kept)
 {
     if (loaded_)
         return false;
-    loaded_ = true;
-    if (!kept || !kept->signature.sameVersion(signature_)) {
+    if (needsReading(kept)) {
         readAndScan();
         return false;
     }
+    loaded_ = true;
     index_ = std::move(kept->index);
     keepable_ = true;
     for (const std::string& problem : index_.problems)
@@ -52,8 +57,18 @@ bool CalendarFile::load(CalendarIndexFile::Entry* kept)
     return true;
 }
 
-void CalendarFile::readAndScan()
+CalendarFile::Scanned CalendarFile::readAndScan(const std::filesystem::path& path)
 {
+    Scanned scanned;
+    scanned.read = readFile(path, kMaximumBytes);
+    if (scanned.read.ok())
+        scanned.index = CalendarFileIndex::scan(scanned.read.bytes, CalendarFileIndex::Extent::Everything);
+    return scanned;
+}
+
+void CalendarFile::load(Scanned scanned)
+{
+    loaded_ = true;
     index_ = CalendarFileIndex();
     states_.clear();
     eventTexts_.clear();
@@ -62,16 +77,15 @@ void CalendarFile::readAndScan()
     bytes_.clear();
     hasBytes_ = false;
     keepable_ = false;
-    FileRead read = readFile(realPath_, kMaximumBytes);
-    if (!read.ok()) {
-        log(read.problem);
+    if (!scanned.read.ok()) {
+        log(scanned.read.problem);
         return;
     }
-    signature_ = read.signature;
-    keepable_ = read.settled();
-    bytes_ = std::move(read.bytes);
+    signature_ = scanned.read.signature;
+    keepable_ = scanned.read.settled();
+    bytes_ = std::move(scanned.read.bytes);
     hasBytes_ = true;
-    index_ = CalendarFileIndex::scan(bytes_, CalendarFileIndex::Extent::Everything);
+    index_ = std::move(scanned.index);
     for (const std::string& problem : index_.problems)
         log(problem);
     states_.resize(index_.events.size());

@@ -10,6 +10,7 @@
 #include <eventkit/private/CalendarColor.h>
 #include <eventkit/private/CalendarFileIndex.h>
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/ParallelWork.h>
 #include <eventkit/private/StoreLog.h>
 #include <eventkit/private/Utf8Text.h>
 
@@ -22,6 +23,8 @@ constexpr std::size_t kHeaderBytes = 64 * 1024;
 constexpr std::size_t kMetadataFileBytes = 4096;
 constexpr std::string_view kDisplayNameFile = "displayname";
 constexpr std::string_view kColorFile = "color";
+// What one thread reads and scans in a few milliseconds.
+constexpr std::uint64_t kBytesPerReadingThread = 256 * 1024;
 
 bool hasCalendarExtension(std::string_view name)
 {
@@ -297,26 +300,49 @@ void CalendarSource::readKeptIndex()
 
 void CalendarSource::loadFiles()
 {
-    bool any = false;
-    std::size_t taken = 0;
-    std::unordered_map<std::string_view, CalendarIndexFile::Entry*> byName;
-    for (const auto& file : files_) {
-        if (file->loaded())
-            continue;
-        if (!keptIndexRead_) {
-            readKeptIndex();
-            for (CalendarIndexFile::Entry& entry : keptEntries_)
-                byName.emplace(entry.name, &entry);
-        }
-        const auto kept = byName.find(file->name());
-        if (file->load(kept == byName.end() ? nullptr : kept->second))
-            ++taken;
-        else
-            indexOutdated_ = true;
-        any = true;
-    }
-    if (!any)
+    std::vector<CalendarFile*> unloaded;
+    for (const auto& file : files_)
+        if (!file->loaded())
+            unloaded.push_back(file.get());
+    if (unloaded.empty())
         return;
+    if (!keptIndexRead_)
+        readKeptIndex();
+    std::unordered_map<std::string_view, CalendarIndexFile::Entry*> byName;
+    for (CalendarIndexFile::Entry& entry : keptEntries_)
+        byName.emplace(entry.name, &entry);
+    const auto keptFor = [&](const CalendarFile& file) {
+        const auto kept = byName.find(file.name());
+        return kept == byName.end() ? nullptr : kept->second;
+    };
+
+    // Files not in the index are read side by side (a first run over a
+    // folder of many small files); what they hold is taken, and logged, in order.
+    std::vector<std::size_t> toRead;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < unloaded.size(); ++i) {
+        if (unloaded[i]->needsReading(keptFor(*unloaded[i]))) {
+            toRead.push_back(i);
+            bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(unloaded[i]->signature().size, 0));
+        }
+    }
+    std::vector<std::optional<CalendarFile::Scanned>> scanned(unloaded.size());
+    forEachInParallel(toRead.size(), bytes / kBytesPerReadingThread + 1, [&](std::size_t i) {
+        scanned[toRead[i]] = CalendarFile::readAndScan(unloaded[toRead[i]]->realPath());
+    });
+
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < unloaded.size(); ++i) {
+        if (scanned[i]) {
+            unloaded[i]->load(std::move(*scanned[i]));
+            scanned[i].reset();
+            indexOutdated_ = true;
+        } else if (unloaded[i]->load(keptFor(*unloaded[i]))) {
+            ++taken;
+        } else {
+            indexOutdated_ = true;
+        }
+    }
     groupsValid_ = false;
     if (taken != keptEntries_.size())
         indexOutdated_ = true;  // it holds files that are gone

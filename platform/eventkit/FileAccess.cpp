@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <eventkit/private/ParallelWork.h>
+
 namespace eventkit_detail {
 
 namespace {
@@ -37,6 +39,9 @@ std::int64_t coarseNow()
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
+
+// Entries one thread looks at in a millisecond or so.
+constexpr std::size_t kEntriesPerListingThread = 1024;
 
 // Reads `length` bytes at `offset`, fewer only at the end of the file.
 bool readAt(int descriptor, char* into, std::size_t length, std::size_t offset, std::size_t& done)
@@ -143,20 +148,25 @@ FolderListing listFolder(const std::filesystem::path& path)
         return listing;
     }
     const int descriptor = ::dirfd(folder);
+    std::vector<unsigned char> types;
     while (const dirent* entry = ::readdir(folder)) {
         if (entry->d_name[0] == '.')
             continue;
-        FolderListing::Entry item;
-        item.name = entry->d_name;
-        struct stat status {};
-        if (::fstatat(descriptor, entry->d_name, &status, 0) == 0)
-            item.signature = signatureFromStat(status);
-        item.isLink =
-            entry->d_type == DT_LNK ||
-            (entry->d_type == DT_UNKNOWN && ::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-             S_ISLNK(status.st_mode));
-        listing.entries.push_back(std::move(item));
+        listing.entries.emplace_back().name = entry->d_name;
+        types.push_back(entry->d_type);
     }
+    // A folder of many files is looked at side by side: one look is a system call.
+    forEachInParallel(listing.entries.size(), listing.entries.size() / kEntriesPerListingThread + 1,
+                      [&](std::size_t i) {
+                          FolderListing::Entry& item = listing.entries[i];
+                          struct stat status {};
+                          if (::fstatat(descriptor, item.name.c_str(), &status, 0) == 0)
+                              item.signature = signatureFromStat(status);
+                          item.isLink = types[i] == DT_LNK ||
+                                        (types[i] == DT_UNKNOWN &&
+                                         ::fstatat(descriptor, item.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                         S_ISLNK(status.st_mode));
+                      });
     ::closedir(folder);
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const FolderListing::Entry& a, const FolderListing::Entry& b) { return a.name < b.name; });

@@ -41,6 +41,16 @@ public:
     // Takes `kept` over when it is of this version of the file (true), else
     // reads and scans the file.
     bool load(CalendarIndexFile::Entry* kept);
+    // Whether load(kept) would read the file.
+    bool needsReading(const CalendarIndexFile::Entry* kept) const;
+
+    // The file read and scanned, on any thread, for load(Scanned).
+    struct Scanned {
+        FileRead read;
+        CalendarFileIndex index;
+    };
+    static Scanned readAndScan(const std::filesystem::path& path);
+    void load(Scanned scanned);
     // Whether its index may be kept on disk: the file was read whole and
     // did not change while it was (a change later will show in its times).
     bool indexKeepable() const { return keepable_; }
@@ -83,7 +93,7 @@ private:
 
     State& stateOf(std::size_t event);
     std::shared_ptr<const EventTimeZone> zoneFor(const std::string& tzid, TimeZoneRegistry& zones);
-    void readAndScan();
+    void readAndScan() { load(readAndScan(realPath_)); }
     // The text of an event or a zone component; none when it cannot be had.
     std::optional<std::string_view> eventText(std::size_t event);
     std::optional<std::string_view> zoneText(std::size_t zone);

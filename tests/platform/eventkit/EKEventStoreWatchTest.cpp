@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <functional>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -220,6 +221,36 @@ TEST(EKEventStoreWatchTest, ObserversAreToldOfChangesOnTheRunLoop)
     watched.store().refreshSourcesIfNecessary();
     EXPECT_EQ(everything(watched.store()),
               (std::vector<std::string>{"calendar Team", "calendar Work", "Work", "TeamA", "TeamB"}));
+}
+
+// A first run over a folder of many files reads them side by side; what
+// they hold, and what is wrong with them, comes as if read one by one.
+TEST(EKEventStoreManyFilesTest, AFolderOfManyFilesReadsAsOneByOne)
+{
+    StoreFixture device;
+    constexpr int kFiles = 1500;  // enough to be shared among threads
+    const std::string padding = "DESCRIPTION:" + std::string(200, 'x') + "\r\n";
+    for (int i = 0; i < kFiles; ++i) {
+        const bool broken = i % 500 == 7;
+        const std::string body =
+            fmt::format("BEGIN:VEVENT\r\nUID:e{}\r\nSUMMARY:E{}\r\nDTSTART:20240601T{:02}0000Z\r\n{}", i, i, 1 + i % 23,
+                        padding) +
+            (broken ? "" : "END:VEVENT\r\n");
+        device.write(fmt::format("Many/e{:04}.ics", i), calendar(body));
+    }
+    LogCapture log;
+    auto store = device.open();
+    const auto events = eventsOf(*store, utcDate("2024-06-01 00:00:00"), utcDate("2024-06-02 00:00:00"));
+    EXPECT_EQ(events.size(), static_cast<std::size_t>(kFiles - 3));
+    std::set<std::string> titles;
+    for (const auto& event : events)
+        titles.insert(event->title());
+    EXPECT_EQ(titles.size(), events.size());
+    EXPECT_FALSE(titles.count("E7"));
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(fmt::format("/e{:04}.ics: the VEVENT", 500 * i + 7)), std::string::npos) << lines[i];
 }
 
 }  // namespace
