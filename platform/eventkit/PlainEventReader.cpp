@@ -117,8 +117,12 @@ bool readDuration(std::string_view text, EventDuration& duration)
     const auto number = [&](char unit, std::int64_t& value) {
         std::size_t digits = 0;
         std::int64_t result = 0;
-        while (position + digits < text.size() && text[position + digits] >= '0' && text[position + digits] <= '9')
-            result = result * 10 + (text[position + digits++] - '0');
+        while (position + digits < text.size() && text[position + digits] >= '0' && text[position + digits] <= '9') {
+            // Counting on past six digits keeps the refusal below; adding them would overflow.
+            if (digits < 6)
+                result = result * 10 + (text[position + digits] - '0');
+            ++digits;
+        }
         if (digits == 0 || digits > 6 || position + digits >= text.size() || text[position + digits] != unit)
             return false;
         position += digits + 1;
