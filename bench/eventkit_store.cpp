@@ -3,6 +3,7 @@
 // - OpenAndList: a new store and its calendars (what the calendar pane does);
 // - FirstWeekQuery: a new store and its first 7-day query, every file read
 //   and indexed and what the week needs parsed by libical;
+// - FirstWeekQueryWithoutIndex: the same with no index kept (a first run);
 // - RepeatedWeekQuery: refreshSourcesIfNecessary with nothing changed, then
 //   the same 7-day query again (what each lock-screen refresh does);
 // - RepeatedRefresh: refreshSourcesIfNecessary alone with nothing changed
@@ -157,6 +158,23 @@ void FirstWeekQuery(benchmark::State& state)
     state.counters["baseMiB"] = base;
 }
 
+// The same with no index kept: a first run.
+void FirstWeekQueryWithoutIndex(benchmark::State& state)
+{
+    useCalendars(state);
+    const fs::path caches = scratch() / "User/Library/Caches";
+    std::size_t events = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove_all(caches, ignored);
+        state.ResumeTiming();
+        EKEventStore store;
+        events = weekQuery(store);
+    }
+    state.counters["events"] = static_cast<double>(events);
+}
+
 void RepeatedWeekQuery(benchmark::State& state)
 {
     useCalendars(state);
@@ -222,6 +240,7 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(OpenAndList)->Apply(sizes);
 BENCHMARK(FirstWeekQuery)->Apply(sizes);
+BENCHMARK(FirstWeekQueryWithoutIndex)->Apply(sizes);
 BENCHMARK(RepeatedWeekQuery)->Apply(sizes);
 BENCHMARK(RepeatedRefresh)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibicalParse)->Apply(sizes);

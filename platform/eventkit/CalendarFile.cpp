@@ -19,8 +19,7 @@ std::string describeComponent(const EventComponent& component)
 
 }  // namespace
 
-CalendarFile::CalendarFile(std::string name, std::string devicePath, std::filesystem::path realPath,
-                           FileSignature signature)
+CalendarFile::CalendarFile(std::string name, std::string devicePath, std::string realPath, FileSignature signature)
     : name_(std::move(name)), devicePath_(std::move(devicePath)), realPath_(std::move(realPath)), signature_(signature)
 {
 }
@@ -109,7 +108,7 @@ bool CalendarFile::prepare(const std::vector<std::uint32_t>& events)
     if (withZones)
         for (const TimeZoneComponent& zone : index_.timeZones)
             ranges.push_back({zone.begin, zone.end});
-    std::optional<std::vector<std::string>> texts = readRanges(realPath_, signature_, ranges);
+    std::optional<std::vector<std::string>> texts = readRanges(realPath(), signature_, ranges);
     if (!texts) {
         // Changed since it was indexed: what is known of it is of another version.
         readAndScan();
@@ -145,7 +144,7 @@ std::optional<std::string_view> CalendarFile::eventText(std::size_t event)
     auto found = eventTexts_.find(static_cast<std::uint32_t>(event));
     if (found == eventTexts_.end()) {
         std::optional<std::vector<std::string>> texts =
-            readRanges(realPath_, signature_, {{component.begin, component.end}});
+            readRanges(realPath(), signature_, {{component.begin, component.end}});
         if (!texts)
             return std::nullopt;
         found = eventTexts_.emplace(static_cast<std::uint32_t>(event), std::move(texts->front())).first;
@@ -163,7 +162,7 @@ std::optional<std::string_view> CalendarFile::zoneText(std::size_t zone)
     std::optional<std::string>& text = zoneTexts_[zone];
     if (!text) {
         std::optional<std::vector<std::string>> texts =
-            readRanges(realPath_, signature_, {{component.begin, component.end}});
+            readRanges(realPath(), signature_, {{component.begin, component.end}});
         if (!texts)
             return std::nullopt;
         text = std::move(texts->front());

@@ -89,8 +89,9 @@ std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std
         source->signature_ = signatureOf(source->realPath_);
         if (!source->signature_)
             return nullptr;
-        source->files_.push_back(std::make_unique<CalendarFile>(
-            source->realPath_.filename().string(), source->devicePath_, source->realPath_, *source->signature_));
+        source->files_.push_back(std::make_unique<CalendarFile>(source->realPath_.filename().string(),
+                                                                source->devicePath_, source->realPath_.native(),
+                                                                *source->signature_));
     } else {
         if (!listing || !isCalendarFolder(*listing))
             return nullptr;
@@ -151,8 +152,10 @@ void CalendarSource::readMetadata(std::size_t position)
 void CalendarSource::syncFolderFiles(const FolderListing& listing, const std::set<std::string>* changedNames)
 {
     std::vector<std::unique_ptr<CalendarFile>> files;
+    files.reserve(listing.entries.size());
     std::size_t kept = 0;
     auto previous = files_.begin();
+    const std::string realFolder = (realPath_ / "").native();
     for (const FolderListing::Entry& entry : listing.entries) {
         if (!hasCalendarExtension(entry.name) || !entry.signature || entry.signature->kind != FileSignature::Kind::File)
             continue;
@@ -171,7 +174,7 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing, const std::se
             continue;
         }
         files.push_back(
-            std::make_unique<CalendarFile>(entry.name, devicePath, realPath_ / entry.name, *entry.signature));
+            std::make_unique<CalendarFile>(entry.name, devicePath, realFolder + entry.name, *entry.signature));
     }
     if (kept != files_.size() || files.size() != files_.size())
         groupsValid_ = false;
@@ -191,7 +194,7 @@ void CalendarSource::refresh(const FileSignature& signature, const std::shared_p
         signature_ = signature;
         files_.clear();
         files_.push_back(
-            std::make_unique<CalendarFile>(realPath_.filename().string(), devicePath_, realPath_, signature));
+            std::make_unique<CalendarFile>(realPath_.filename().string(), devicePath_, realPath_.native(), signature));
         groupsValid_ = false;
         readMetadata(position);
         return;

@@ -29,11 +29,13 @@ public:
     // Beyond this a file is passed over: it is held in memory while indexed.
     static constexpr std::size_t kMaximumBytes = 64 * 1024 * 1024;
 
-    CalendarFile(std::string name, std::string devicePath, std::filesystem::path realPath, FileSignature signature);
+    // `realPath` as a plain string: a path object costs more to make than the
+    // rest of a file's entry, and a folder may hold many thousands.
+    CalendarFile(std::string name, std::string devicePath, std::string realPath, FileSignature signature);
 
     const std::string& name() const { return name_; }  // in its folder
     const std::string& devicePath() const { return devicePath_; }
-    const std::filesystem::path& realPath() const { return realPath_; }
+    std::filesystem::path realPath() const { return realPath_; }
     // The version listed, or once loaded, the version read.
     const FileSignature& signature() const { return signature_; }
 
@@ -93,14 +95,14 @@ private:
 
     State& stateOf(std::size_t event);
     std::shared_ptr<const EventTimeZone> zoneFor(const std::string& tzid, TimeZoneRegistry& zones);
-    void readAndScan() { load(readAndScan(realPath_)); }
+    void readAndScan() { load(readAndScan(realPath())); }
     // The text of an event or a zone component; none when it cannot be had.
     std::optional<std::string_view> eventText(std::size_t event);
     std::optional<std::string_view> zoneText(std::size_t zone);
 
     std::string name_;
     std::string devicePath_;
-    std::filesystem::path realPath_;
+    std::string realPath_;
     FileSignature signature_;
     bool loaded_ = false;
     bool keepable_ = false;
