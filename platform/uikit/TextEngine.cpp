@@ -24,11 +24,13 @@ constexpr std::uintmax_t kMaxSubstitutionFileBytes = 1024 * 1024;
 constexpr std::size_t kMaxCachedSizes = 8192;
 // Laid-out lines kept for drawing (a screen's labels, several times over).
 constexpr std::size_t kMaxCachedLayouts = 1024;
-// The size at which a resolved face is loaded to check what pango picks.
-constexpr double kProbeSize = 17;
 // The size at which a face's metrics are read, large enough that pango's
 // units of 1/1024 point lose nothing when scaled down.
 constexpr CGFloat kMetricsReferenceSize = 1000;
+// The size at which a resolved face is loaded to check what pango picks:
+// the metrics' own, so that the font loaded for the check is the one whose
+// metrics are read next, and pango looks it up once.
+constexpr double kProbeSize = kMetricsReferenceSize;
 
 // Only these are drawn by pango (Type 1 and bitmap fonts are listed by
 // fontconfig but skipped by pango).
