@@ -7,6 +7,7 @@
 
 #include <foundation/AtomicFileWriter.h>
 #include <foundation/NSLog.h>
+#include <uikit/UIAlertView.h>
 #include <uikit/UIColor.h>
 #include <uikit/UIFont.h>
 #include <uikit/UIImage.h>
@@ -253,6 +254,17 @@ void writeView(JSONWriter& json, UIView& view)
             json.null();
         json.key("enabled");
         json.boolean(field->isEnabled());
+    }
+    if (auto* alert = dynamic_cast<UIAlertView*>(&view)) {
+        json.key("title");
+        json.text(alert->title());
+        json.key("message");
+        json.text(alert->message());
+        json.key("buttons");
+        json.beginArray();
+        for (int index = 0; index < alert->numberOfButtons(); ++index)
+            json.text(alert->buttonTitleAtIndex(index).value_or(""));
+        json.endArray();
     }
     if (auto* cell = dynamic_cast<UITableViewCell*>(&view)) {
         json.key("reuseIdentifier");

@@ -1,0 +1,88 @@
+#include "SettingsOptions.h"
+
+#include <algorithm>
+
+SettingsOptions::ParseResult SettingsOptions::parse(const std::vector<std::string>& arguments)
+{
+    ParseResult result;
+    SettingsOptions options;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        std::string name = arguments[index];
+        std::optional<std::string> inlineValue;
+        if (std::size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            inlineValue = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (name == "--help" || name == "-h") {
+            result.help = true;
+            return result;
+        }
+        if (name == "--trace" || name == "--json" || name == "--list") {
+            if (inlineValue)
+                return fail(name + " takes no value");
+            if (name == "--trace")
+                options.trace_ = true;
+            else if (name == "--json")
+                options.dumpPath_ = "-";
+            else
+                options.entry_.reset();
+            continue;
+        }
+        static const std::vector<std::string> withValue = {"--root", "--timezone", "--locale", "--screen",
+                                                           "--do",   "--open",     "--png",    "--dump"};
+        if (std::find(withValue.begin(), withValue.end(), name) == withValue.end())
+            return fail("unknown option " + arguments[index] + " (see --help)");
+        std::optional<std::string> text = inlineValue;
+        if (!text && index + 1 < arguments.size())
+            text = arguments[++index];
+        if (!text || text->empty())
+            return fail(name + " needs a value (see --help)");
+
+        if (DeviceOptions::takesOption(name)) {
+            if (std::optional<std::string> error = options.device_.parse(name, *text))
+                return fail(*error);
+        } else if (name == "--do") {
+            SettingsStep::Parsed parsed = SettingsStep::parse(*text);
+            if (!parsed.step)
+                return fail(parsed.error);
+            options.steps_.push_back(std::move(*parsed.step));
+        } else if (name == "--open") {
+            options.entry_ = *text;
+        } else if (name == "--png") {
+            options.pngPath_ = *text;
+        } else if (name == "--dump") {
+            options.dumpPath_ = *text;
+        }
+    }
+    result.options = std::move(options);
+    return result;
+}
+
+std::string SettingsOptions::usage()
+{
+    return R"(usage: dayvane-settings [OPTION]...
+Plays the Settings application of a device: opens the Dayvane entry, performs
+the steps in order, then prints the pane on top as text.
+
+)" + DeviceOptions::usage() +
+           R"(  --open LABEL        the Settings entry opened at start (default: Dayvane)
+  --list              open no entry: start at the Settings list
+  --do STEP           a step, in the order given (quote names that hold blanks):
+                        tap NAME             a link, a button, a list, a choice, an alert's button
+                        set NAME VALUE       a switch (on, off), a slider (a number), a text field
+                        choose NAME CHOICE   a list's choice, by shown title or stored value
+                        back                 the pane below
+                        switch NAME on|off   a switch on a row of a pane's own table
+                      NAME is a row's identifier or its shown label
+  --trace             print the pane after every step
+  --png FILE          draw the screen at scale 2 into FILE
+  --dump FILE         write the view tree as JSON into FILE (- for standard output)
+  --json              the same as --dump -
+A bad step gives one line naming it and exit status 2; it changes nothing.
+)";
+}
