@@ -40,7 +40,8 @@ SettingsOptions::ParseResult SettingsOptions::parse(const std::vector<std::strin
         std::optional<std::string> text = inlineValue;
         if (!text && index + 1 < arguments.size())
             text = arguments[++index];
-        if (!text || text->empty())
+        // An empty step is a step, and said to be a bad one.
+        if (!text || (text->empty() && name != "--do"))
             return fail(name + " needs a value (see --help)");
 
         if (DeviceOptions::takesOption(name)) {

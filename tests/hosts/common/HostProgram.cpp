@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
-
-#include "support/TemporaryDirectory.h"
 
 extern char** environ;
 
@@ -73,13 +72,27 @@ HostRun runLockScreen(const std::vector<std::string>& arguments, const std::map<
     return runProgram(LOCKSCREEN_HOST_PATH, arguments, environment, folder);
 }
 
+#ifdef SETTINGS_HOST_PATH
+HostRun runSettings(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                    const std::filesystem::path& folder)
+{
+    return runProgram(SETTINGS_HOST_PATH, arguments, environment, folder);
+}
+#endif
+
 HostRun runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment, const std::filesystem::path& folder)
 {
-    TemporaryDirectory scratch;
-    std::filesystem::path workFolder = folder.empty() ? scratch.path() : folder;
-    std::filesystem::path outPath = scratch.path() / ".stdout";
-    std::filesystem::path errPath = scratch.path() / ".stderr";
+    return StartedProgram(program, arguments, environment, folder).wait();
+}
+
+StartedProgram::StartedProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& environment,
+                               const std::filesystem::path& folder)
+{
+    std::filesystem::path workFolder = folder.empty() ? scratch_.path() : folder;
+    std::filesystem::path outPath = scratch_.path() / ".stdout";
+    std::filesystem::path errPath = scratch_.path() / ".stderr";
 
     std::vector<std::string> argv = {program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -87,10 +100,10 @@ HostRun runProgram(const std::filesystem::path& program, const std::vector<std::
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> envpPointers = pointers(envp);
 
-    pid_t child = fork();
-    if (child < 0)
+    pid_ = fork();
+    if (pid_ < 0)
         throw std::runtime_error("cannot fork");
-    if (child == 0) {
+    if (pid_ == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(workFolder.c_str()) != 0)
@@ -98,11 +111,44 @@ HostRun runProgram(const std::filesystem::path& program, const std::vector<std::
         execve(argvPointers[0], argvPointers.data(), envpPointers.data());
         _exit(127);
     }
+}
+
+StartedProgram::~StartedProgram()
+{
+    if (running()) {
+        sendSignal(SIGKILL);
+        wait();
+    }
+}
+
+bool StartedProgram::running()
+{
+    if (status_ || pid_ <= 0)
+        return false;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_)
+        status_ = status;
+    return !status_;
+}
+
+void StartedProgram::sendSignal(int signal)
+{
+    if (!status_ && pid_ > 0)
+        kill(pid_, signal);
+}
+
+HostRun StartedProgram::wait()
+{
+    if (!status_ && pid_ > 0) {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        status_ = status;
+    }
     HostRun run;
+    int status = status_.value_or(0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readWholeFile(outPath);
-    run.err = readWholeFile(errPath);
+    run.out = readWholeFile(scratch_.path() / ".stdout");
+    run.err = readWholeFile(scratch_.path() / ".stderr");
     return run;
 }
