@@ -31,7 +31,14 @@ void SettingsHostDevice::writeWelcomedPreferences(const std::string& moreBody) c
 
 std::optional<NSDictionary> SettingsHostDevice::preferences() const
 {
-    return PropertyListFile::dictionaryWithContentsOfFile(preferencesFile().string());
+    // From the bytes, so that it reads the same whatever device root this
+    // process has set.
+    std::string bytes = preferencesBytes();
+    std::optional<PlistValue> value =
+        bytes.empty() ? std::nullopt : PropertyListFile::propertyListFromBytes(bytes, preferencesFile().string());
+    if (!value || !value->dictionary())
+        return std::nullopt;
+    return *value->dictionary();
 }
 
 std::string SettingsHostDevice::preferencesBytes() const
