@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "SettingsHostDevice.h"
+#include "support/ICalendarText.h"
 
 namespace {
 
@@ -76,6 +77,33 @@ TEST(SettingsHostSteps, EachVerbStoresWhatTheUserChose)
         EXPECT_EQ(storedValue(device.preferences(), test.key), test.stored);
         EXPECT_TRUE(contains(run.out, test.shownLine)) << run.out;
     }
+}
+
+TEST(SettingsHostSteps, SwitchesOnARowOfAPanesOwnTable)
+{
+    SettingsHostDevice device;
+    device.writeWelcomedPreferences();
+    TemporaryDirectory files;
+    for (const char* name : {"Home", "Work"})
+        files.write(device.root() / "User/Library/Calendars" / (std::string(name) + ".ics"),
+                    iCalendarText(name, {{"Call", "20260311T090000Z", "20260311T093000Z"}}));
+
+    HostRun run = device.run({"tap Calendars", "switch Work off"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "  Home: on (disabled)\n  Work: off\n")) << run.out;
+    PlistValue visible = storedValue(device.preferences(), "visibleCalendars");
+    ASSERT_TRUE(visible.array());
+    ASSERT_EQ(visible.array()->size(), 1u);
+    EXPECT_EQ(objectForKey(*(*visible.array())[0].dictionary(), "title"), PlistValue(std::string("Home")));
+
+    HostRun back = device.run({"tap Calendars", "back"});
+    EXPECT_TRUE(contains(back.out, "  Calendars: 1 >\n")) << back.out;
+
+    std::string before = device.preferencesBytes();
+    HostRun last = device.run({"tap Calendars", "switch Home off"});
+    EXPECT_EQ(last.status, 2);
+    EXPECT_EQ(last.messagesContaining("bad step \"switch Home off\": \"Home\" is disabled").size(), 1u) << last.err;
+    EXPECT_EQ(device.preferencesBytes(), before);
 }
 
 TEST(SettingsHostSteps, ShowsTheTopPaneWithItsGroupsValuesAndFooter)

@@ -21,9 +21,12 @@ namespace {
 NSArray calendars(int count)
 {
     NSArray list;
-    for (int index = 0; index < count; ++index)
-        list.push_back(PlistValue(
-            NSDictionary{{"title", PlistValue("Calendar " + std::to_string(index))}, {"type", PlistValue(0)}}));
+    for (int index = 0; index < count; ++index) {
+        NSDictionary identifier;
+        identifier["title"] = PlistValue("Calendar " + std::to_string(index));
+        identifier["type"] = PlistValue(0);
+        list.emplace_back(std::move(identifier));
+    }
     return list;
 }
 
