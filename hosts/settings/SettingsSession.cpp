@@ -17,6 +17,7 @@
 #include <uikit/UIViewRenderer.h>
 
 #include "PaneTextPrinter.h"
+#include "QuotedText.h"
 #include "SettingsStepRunner.h"
 #include "common/HostFiles.h"
 
@@ -143,10 +144,10 @@ std::optional<SettingsSession::Failure> SettingsSession::openEntry(const std::st
             continue;
         PSSettingsListController::Opened opened = list->openEntry(row);
         if (!opened.pane)
-            return Failure{1, "cannot open the Settings entry \"" + label + "\": " + opened.error};
+            return Failure{1, "cannot open the Settings entry " + quotedText(label) + ": " + opened.error};
         return std::nullopt;
     }
-    return Failure{1, "the device has no Settings entry \"" + label + "\""};
+    return Failure{1, "the device has no Settings entry " + quotedText(label)};
 }
 
 std::optional<std::string> SettingsSession::perform(const SettingsStep& step)

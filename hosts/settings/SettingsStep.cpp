@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "QuotedText.h"
+
 namespace {
 
 struct Words {
@@ -58,7 +60,7 @@ SettingsStep::Parsed SettingsStep::parse(std::string_view text)
 {
     Parsed parsed;
     auto fail = [&](const std::string& why) {
-        parsed.error = "bad step \"" + std::string(text) + "\": " + why;
+        parsed.error = "bad step " + quotedText(text) + ": " + why;
         return parsed;
     };
     Words split_ = split(text);
@@ -94,7 +96,7 @@ SettingsStep::Parsed SettingsStep::parse(std::string_view text)
         wanted = 3;
         form = "switch NAME on|off";
     } else {
-        return fail("unknown verb \"" + verb + "\" (tap, set, choose, back or switch)");
+        return fail("unknown verb " + quotedText(verb) + " (tap, set, choose, back or switch)");
     }
     if (words.size() != wanted)
         return fail(std::string("it takes the form ") + form + " (quote a name that holds blanks)");
@@ -106,7 +108,7 @@ SettingsStep::Parsed SettingsStep::parse(std::string_view text)
     if (wanted >= 3)
         step.value = words[2];
     if (step.verb == Verb::Switch && step.value != "on" && step.value != "off")
-        return fail("a switch is turned on or off, not \"" + step.value + "\"");
+        return fail("a switch is turned on or off, not " + quotedText(step.value));
     parsed.step = std::move(step);
     return parsed;
 }

@@ -15,13 +15,14 @@
 #include <uikit/UITextField.h>
 
 #include "PaneTable.h"
+#include "QuotedText.h"
 #include "SliderValueText.h"
 
 namespace {
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return quotedText(text);
 }
 
 std::string badStep(const SettingsStep& step, const std::string& why)

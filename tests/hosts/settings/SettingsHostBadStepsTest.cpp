@@ -102,6 +102,17 @@ TEST(SettingsHostBadSteps, QuotedNamesMayHoldBlanksAndQuotes)
     HostRun escaped = device.run({"tap \"Say \\\"hi\\\"\""});
     EXPECT_EQ(escaped.status, 2);
     EXPECT_NE(escaped.err.find("no row \"Say \"hi\"\""), std::string::npos) << escaped.err;
+
+    // A line break in a step stays inside the one line that names it.
+    HostRun broken = device.run({"tap \"two\nlines\""});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(broken.messages(),
+              std::vector<std::string>{"dayvane-settings: bad step \"tap \"two\\nlines\"\": no row \"two\\nlines\" on "
+                                       "\"Dayvane\""});
+    HostRun unknown = device.run({"jump\tnow\x1b"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "dayvane-settings: bad step \"jump\\tnow\\x1b\": unknown verb \"jump\" (tap, set, choose, "
+                           "back or switch)\n");
 }
 
 }  // namespace
