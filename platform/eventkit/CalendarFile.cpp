@@ -1,5 +1,6 @@
 #include <eventkit/private/CalendarFile.h>
 
+#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <eventkit/private/ComponentText.h>
@@ -58,8 +59,13 @@ bool CalendarFile::load(CalendarIndexFile::Entry* kept)
 
 CalendarFile::Scanned CalendarFile::readAndScan(const std::filesystem::path& path)
 {
+    return readAndScanIn(AT_FDCWD, path.native());
+}
+
+CalendarFile::Scanned CalendarFile::readAndScanIn(int folder, const std::string& name)
+{
     Scanned scanned;
-    scanned.read = readFile(path, kMaximumBytes);
+    scanned.read = readFileIn(folder, name.c_str(), kMaximumBytes);
     if (scanned.read.ok())
         scanned.index = CalendarFileIndex::scan(scanned.read.bytes, CalendarFileIndex::Extent::Everything);
     return scanned;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <foundation/AtomicFileWriter.h>
 #include <foundation/DeviceRoot.h>
@@ -330,9 +332,15 @@ void CalendarSource::loadFiles()
         }
     }
     std::vector<std::optional<CalendarFile::Scanned>> scanned(unloaded.size());
+    const int folder =
+        kind_ == Kind::Folder && toRead.size() > 1 ? ::open(realPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
     forEachInParallel(toRead.size(), bytes / kBytesPerReadingThread + 1, [&](std::size_t i) {
-        scanned[toRead[i]] = CalendarFile::readAndScan(unloaded[toRead[i]]->realPath());
+        const CalendarFile& file = *unloaded[toRead[i]];
+        scanned[toRead[i]] =
+            folder >= 0 ? CalendarFile::readAndScanIn(folder, file.name()) : CalendarFile::readAndScan(file.realPath());
     });
+    if (folder >= 0)
+        ::close(folder);
 
     std::size_t taken = 0;
     for (std::size_t i = 0; i < unloaded.size(); ++i) {

@@ -78,9 +78,14 @@ bool isLink(const std::filesystem::path& path)
 
 FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::size_t prefix)
 {
+    return readFileIn(AT_FDCWD, path.c_str(), limit, prefix);
+}
+
+FileRead readFileIn(int folder, const char* name, std::size_t limit, std::size_t prefix)
+{
     FileRead result;
     result.readSince = coarseNow();
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int descriptor = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0) {
         result.problem = fmt::format("cannot be read ({})", std::strerror(errno));
         return result;

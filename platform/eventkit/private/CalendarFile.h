@@ -52,6 +52,8 @@ public:
         CalendarFileIndex index;
     };
     static Scanned readAndScan(const std::filesystem::path& path);
+    // The same for the file named `name` in the open folder `folder`.
+    static Scanned readAndScanIn(int folder, const std::string& name);
     void load(Scanned scanned);
     // Whether its index may be kept on disk: the file was read whole and
     // did not change while it was (a change later will show in its times).

@@ -49,6 +49,9 @@ struct FileRead {
 // Reads a regular file of at most `limit` bytes (refusing larger ones), or
 // only its first `prefix` bytes when that is not 0. Never blocks on a pipe.
 FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::size_t prefix = 0);
+// The same for `name` in the open folder `folder` (or AT_FDCWD): a folder
+// of many files is walked to once, not once a file.
+FileRead readFileIn(int folder, const char* name, std::size_t limit, std::size_t prefix = 0);
 
 // The bytes [begin, end) of each range of a file, if the file is still the
 // version `expected` names (else none: it changed since).
