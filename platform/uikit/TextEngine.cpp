@@ -170,10 +170,8 @@ TextEngine::TextEngine()
 {
     loadFontConfiguration();
     fontMap_ = pango_cairo_font_map_new();
-    measuringContext_ = pango_font_map_create_context(fontMap_);
-    drawingContext_ = pango_font_map_create_context(fontMap_);
-    configureContext(measuringContext_);
-    configureContext(drawingContext_);
+    context_ = pango_font_map_create_context(fontMap_);
+    configureContext(context_);
 }
 
 std::string TextEngine::substitutionTablePath() const
@@ -245,7 +243,7 @@ std::optional<TextEngine::Face> TextEngine::faceForPattern(FcPattern* pattern, s
 
     // Pango matches a description on its own; make sure it lands on this face.
     pango_font_description_set_absolute_size(description, kProbeSize * PANGO_SCALE);
-    PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, description);
+    PangoFont* font = pango_font_map_load_font(fontMap_, context_, description);
     pango_font_description_free(description);
     bool landed = false;
     if (font && PANGO_IS_FC_FONT(font)) {
@@ -334,7 +332,7 @@ std::optional<TextEngine::Face> TextEngine::resolveFamily(std::string_view famil
     std::string text(familyAndStyle);
     PangoFontDescription* description = pango_font_description_from_string(text.c_str());
     pango_font_description_set_absolute_size(description, kProbeSize * PANGO_SCALE);
-    PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, description);
+    PangoFont* font = pango_font_map_load_font(fontMap_, context_, description);
     pango_font_description_free(description);
     std::optional<Face> face;
     if (font && PANGO_IS_FC_FONT(font))
@@ -370,7 +368,7 @@ std::optional<TextEngine::Metrics> TextEngine::metrics(const Face& face, CGFloat
     auto cached = metrics_.find(reference);
     if (cached == metrics_.end()) {
         std::optional<Metrics> atReference;
-        if (PangoFont* font = pango_font_map_load_font(fontMap_, measuringContext_, descriptionFor(reference))) {
+        if (PangoFont* font = pango_font_map_load_font(fontMap_, context_, descriptionFor(reference))) {
             atReference = ascenderAndDescender(font);
             g_object_unref(font);
         }
@@ -393,6 +391,24 @@ PangoLayout* TextEngine::layoutFor(PangoContext* context, std::string_view text,
     return layout;
 }
 
+PangoLayout* TextEngine::keepLayout(std::string key, PangoLayout* layout)
+{
+    if (layouts_.size() >= kMaxCachedLayouts) {
+        for (auto& [unused, old] : layouts_)
+            g_object_unref(old);
+        layouts_.clear();
+    }
+    layouts_.emplace(std::move(key), layout);
+    return layout;
+}
+
+PangoLayout* TextEngine::plainLayout(const std::string& key, std::string_view text, const std::string& description)
+{
+    if (auto cached = layouts_.find(key); cached != layouts_.end())
+        return cached->second;
+    return keepLayout(key, layoutFor(context_, text, description));
+}
+
 CGSize TextEngine::measure(std::string_view text, const std::string& description)
 {
     std::lock_guard lock(mutex_);
@@ -401,10 +417,10 @@ CGSize TextEngine::measure(std::string_view text, const std::string& description
     key += text;
     if (auto cached = sizes_.find(key); cached != sizes_.end())
         return cached->second;
-    PangoLayout* layout = layoutFor(measuringContext_, text, description);
+    // Kept: a text measured is most often drawn next.
+    PangoLayout* layout = plainLayout(key, text, description);
     PangoRectangle logical{};
     pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
     CGSize size{static_cast<CGFloat>(logical.width) / PANGO_SCALE, static_cast<CGFloat>(logical.height) / PANGO_SCALE};
     if (sizes_.size() >= kMaxCachedSizes)
         sizes_.clear();
@@ -418,26 +434,26 @@ PangoLayout* TextEngine::drawingLayout(std::string_view text, const std::string&
     std::string key = description;
     key += '\0';
     key += text;
-    if (truncation == Truncation::Tail) {
-        char widthBytes[sizeof width];
-        std::memcpy(widthBytes, &width, sizeof width);
-        key += '\0';
-        key.append(widthBytes, sizeof width);
-    }
+    PangoLayout* plain = plainLayout(key, text, description);
+    if (truncation == Truncation::None)
+        return plain;
+    // Pango cuts only a line wider than the width; one that fits comes out
+    // as it was measured.
+    const int limit = static_cast<int>(std::floor(width * PANGO_SCALE));
+    PangoRectangle logical{};
+    pango_layout_get_extents(plain, nullptr, &logical);
+    if (logical.width <= limit)
+        return plain;
+    char widthBytes[sizeof width];
+    std::memcpy(widthBytes, &width, sizeof width);
+    key += '\0';
+    key.append(widthBytes, sizeof width);
     if (auto cached = layouts_.find(key); cached != layouts_.end())
         return cached->second;
-    PangoLayout* layout = layoutFor(drawingContext_, text, description);
-    if (truncation == Truncation::Tail) {
-        pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    }
-    if (layouts_.size() >= kMaxCachedLayouts) {
-        for (auto& [unused, old] : layouts_)
-            g_object_unref(old);
-        layouts_.clear();
-    }
-    layouts_.emplace(std::move(key), layout);
-    return layout;
+    PangoLayout* layout = layoutFor(context_, text, description);
+    pango_layout_set_width(layout, limit);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    return keepLayout(std::move(key), layout);
 }
 
 void TextEngine::draw(cairo_t* cr, std::string_view text, const std::string& description, CGRect rect, int alignment,

@@ -1,7 +1,7 @@
 #pragma once
 
 // Inside the UIKit library only: the process's one font map and text
-// contexts, platform font names resolved to installed fonts, and the one-line
+// context, platform font names resolved to installed fonts, and the one-line
 // text layout that both measuring and drawing use. Every call takes the
 // engine's lock, as fontconfig and pango objects are not to be shared between
 // threads unguarded.
@@ -86,14 +86,19 @@ private:
     std::optional<Face> findCandidate(const Candidate& candidate);
     PangoFontDescription* descriptionFor(const std::string& description);
     PangoLayout* layoutFor(PangoContext* context, std::string_view text, const std::string& description);
+    // Owned by the cache under `key`; valid until the next call.
+    PangoLayout* keepLayout(std::string key, PangoLayout* layout);
+    // The text's layout without a width, as measuring and most drawing use it.
+    PangoLayout* plainLayout(const std::string& key, std::string_view text, const std::string& description);
     // Owned by the cache; valid until the next call.
     PangoLayout* drawingLayout(std::string_view text, const std::string& description, CGFloat width,
                                Truncation truncation);
 
     std::mutex mutex_;
     PangoFontMap* fontMap_;
-    PangoContext* measuringContext_;
-    PangoContext* drawingContext_;
+    // Measuring and drawing share the context: text is laid out in points
+    // for both, so one layout serves both.
+    PangoContext* context_;
     std::map<std::string, std::vector<Candidate>, std::less<>> substitutions_;
     bool substitutionsLoaded_ = false;
     std::map<std::string, std::optional<Face>, std::less<>> faces_;
