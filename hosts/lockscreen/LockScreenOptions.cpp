@@ -5,11 +5,24 @@
 #include <cmath>
 #include <regex>
 
+#include <springboard/SBAwayView.h>
+
 namespace {
 
 // Longer runs only repeat the same days; longer relock series only take time.
 constexpr double kLongestRun = 400.0 * 86400;
 constexpr long kMostRelocks = 1000000;
+constexpr double kSmallestScale = 0.5;
+constexpr double kLargestScale = 4;
+
+std::string fmtSize(double points)
+{
+    std::string text = std::to_string(points);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
 
 std::optional<double> decimal(std::string_view text)
 {
@@ -46,6 +59,28 @@ std::optional<double> duration(const std::string& text)
     return seconds;
 }
 
+// "X,Y,W,H" in points.
+std::optional<CGRect> rectangle(const std::string& text)
+{
+    std::vector<double> numbers;
+    std::size_t start = 0;
+    while (numbers.size() < 5) {
+        std::size_t comma = text.find(',', start);
+        std::optional<double> number = decimal(
+            std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!number)
+            return std::nullopt;
+        numbers.push_back(*number);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (numbers.size() != 4 || numbers[2] < 1 || numbers[3] < 1)
+        return std::nullopt;
+    return CGRectMake(static_cast<CGFloat>(numbers[0]), static_cast<CGFloat>(numbers[1]),
+                      static_cast<CGFloat>(numbers[2]), static_cast<CGFloat>(numbers[3]));
+}
+
 std::optional<long> count(const std::string& text)
 {
     long value = 0;
@@ -57,7 +92,8 @@ std::optional<long> count(const std::string& text)
 
 }  // namespace
 
-LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::string>& arguments)
+LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::string>& arguments,
+                                                        const char* runtimeFolder)
 {
     ParseResult result;
     LockScreenOptions options;
@@ -85,15 +121,34 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             result.help = true;
             return result;
         }
-        if (name == "--text" || name == "--stats") {
+        if (name == "--text" || name == "--stats" || name == "--follow" || name == "--no-clock" ||
+            name == "--transparent") {
             if (inlineValue)
                 return fail(name + " takes no value");
-            (name == "--text" ? options.text_ : options.stats_) = true;
+            if (name == "--text")
+                options.text_ = true;
+            else if (name == "--stats")
+                options.stats_ = true;
+            else if (name == "--follow")
+                options.follow_ = true;
+            else if (name == "--no-clock")
+                options.clock_ = false;
+            else
+                options.transparent_ = true;
             continue;
         }
-        static const std::vector<std::string> withValue = {"--root",   "--calendars", "--at",    "--timezone",
-                                                           "--locale", "--screen",    "--png",   "--dump",
-                                                           "--run",    "--keypad",    "--relock"};
+        // A picture without a file goes to the default place.
+        if (name == "--png" && !inlineValue &&
+            (index + 1 >= arguments.size() || arguments[index + 1].rfind('-', 0) == 0)) {
+            if (!runtimeFolder || runtimeFolder[0] != '/')
+                return fail("--png names no file and XDG_RUNTIME_DIR is not set; give --png FILE");
+            options.pngPath_ = (std::filesystem::path(runtimeFolder) / "dayvane/lockscreen.png").string();
+            options.pngPathIsDefault_ = true;
+            continue;
+        }
+        static const std::vector<std::string> withValue = {
+            "--root", "--calendars", "--at",     "--timezone", "--locale", "--screen",    "--png",
+            "--dump", "--run",       "--keypad", "--relock",   "--scale",  "--list-frame"};
         if (std::find(withValue.begin(), withValue.end(), name) == withValue.end())
             return fail("unknown option " + arguments[index] + " (see --help)");
         std::optional<std::string> text = value();
@@ -104,7 +159,7 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             if (std::optional<std::string> error = options.device_.parse(name, *text))
                 return fail(*error);
         } else if (name == "--calendars") {
-            options.calendars_ = std::filesystem::path(*text);
+            options.calendars_.emplace_back(*text);
         } else if (name == "--at") {
             options.at_ = IsoMoment::parse(*text);
             if (!options.at_)
@@ -112,6 +167,7 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
                             *text + "\"");
         } else if (name == "--png") {
             options.pngPath_ = *text;
+            options.pngPathIsDefault_ = false;
         } else if (name == "--dump") {
             options.dumpPath_ = *text;
         } else if (name == "--run") {
@@ -130,10 +186,56 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             if (!times || *times < 0 || *times > kMostRelocks)
                 return fail("--relock wants a count from 0 to 1000000, not \"" + *text + "\"");
             options.actions_.push_back({LockScreenAction::Kind::Relock, *times, 0});
+        } else if (name == "--scale") {
+            std::optional<double> scale = decimal(*text);
+            if (!scale || *scale < kSmallestScale || *scale > kLargestScale)
+                return fail("--scale wants pixels a point from 0.5 to 4, such as 1 or 2, not \"" + *text + "\"");
+            options.scale_ = *scale;
+        } else if (name == "--list-frame") {
+            options.listFrame_ = rectangle(*text);
+            if (!options.listFrame_)
+                return fail("--list-frame wants X,Y,WIDTH,HEIGHT in points, such as 1480,96,400,888, not \"" + *text +
+                            "\"");
         }
+    }
+    if (const std::optional<CGRect>& frame = options.listFrame_) {
+        if (frame->origin.x < 0 || frame->origin.y < 0 || frame->origin.x + frame->size.width > options.screenWidth() ||
+            frame->origin.y + frame->size.height > options.screenHeight())
+            return fail("--list-frame must lie on the screen of " + fmtSize(options.screenWidth()) + "x" +
+                        fmtSize(options.screenHeight()) + " points");
+    }
+    if (options.follow_) {
+        const auto runs =
+            std::count_if(options.actions_.begin(), options.actions_.end(),
+                          [](const LockScreenAction& action) { return action.kind == LockScreenAction::Kind::Run; });
+        if (runs != static_cast<long>(options.actions_.size()))
+            return fail("--follow takes no --keypad or --relock");
+        if (runs > 1)
+            return fail("--follow takes at most one --run");
     }
     result.options = std::move(options);
     return result;
+}
+
+std::optional<double> LockScreenOptions::followSeconds() const
+{
+    if (actions_.empty())
+        return std::nullopt;
+    return actions_.back().seconds;
+}
+
+std::optional<CGRect> LockScreenOptions::listFrame() const
+{
+    if (listFrame_)
+        return listFrame_;
+    const double width = screenWidth();
+    const double height = screenHeight();
+    if (width < 2 * kColumnWidth)
+        return std::nullopt;
+    const double top = SBAwayView::topBarHeight;
+    const double bottom = SBAwayView::bottomBarHeight;
+    return CGRectMake(static_cast<CGFloat>(width - kColumnWidth - kColumnMargin), static_cast<CGFloat>(top),
+                      static_cast<CGFloat>(kColumnWidth), static_cast<CGFloat>(std::max(0.0, height - top - bottom)));
 }
 
 std::string LockScreenOptions::usage()
@@ -142,13 +244,25 @@ std::string LockScreenOptions::usage()
 Shows the lock screen of a device with the Dayvane list in its middle.
 
 )" + DeviceOptions::usage() +
-           R"(  --calendars DIR     read the calendars from DIR (.ics files, vdir folders)
+           R"(  --calendars PATH    read the calendars from PATH: a folder (.ics files, vdir
+                      folders) or one .ics file; give it again for more sources
   --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00,
                       local time of the device's zone unless an offset is given)
-  --png FILE          draw the lock screen at scale 2 into FILE
+  --png [FILE]        draw the lock screen into FILE (default:
+                      $XDG_RUNTIME_DIR/dayvane/lockscreen.png)
+  --scale N           pixels a point in the picture (default 2)
   --dump FILE         write the view tree as JSON into FILE (- for standard output)
   --text              print the list as text
   --stats             print the live views and pending timers, before and after teardown
+  --list-frame X,Y,W,H  place the list there, in points (default: the middle area;
+                      on a screen 800 points wide or more, a 400-point column at
+                      the right between the bars)
+  --no-clock          leave the clock and the date out of the picture
+  --transparent       draw nothing but the list (and the clock): no wallpaper, no bars
+  --follow            keep the outputs current until stopped (SIGINT, SIGTERM):
+                      written again at every refresh of the list, at every change
+                      of the calendars or the preferences, and each minute for
+                      the clock; --run DURATION ends it after DURATION
 Before the picture, in the order given:
   --run DURATION      let the run loop run (24h, 90m, 30s; instantly with --at)
   --keypad show|hide  bring in the passcode keypad (hide: then take it away)

@@ -1,11 +1,13 @@
 #include "LockScreenSession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
 
+#include <eventkit/EKEventStore.h>
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSDate.h>
 #include <foundation/NSLocale.h>
@@ -17,17 +19,18 @@
 #include <springboard/SBAwayViewPluginController.h>
 #include <springboard/SBPluginBundleLoader.h>
 #include <uikit/UIView.h>
-#include <uikit/UIViewDump.h>
-#include <uikit/UIViewRenderer.h>
 
-#include "ListTextPrinter.h"
+#include "ListFollower.h"
+#include "LockScreenOutputs.h"
 #include "common/HostFiles.h"
 
 namespace {
 
 constexpr const char* kCalendarsPath = "/User/Library/Calendars";
+// Where the sources given stand on the device when they are more than one
+// folder: each in a numbered folder, a file under its own name.
+constexpr const char* kCalendarSourcesPath = "/User/Library/CalendarSources";
 constexpr const char* kControllerClass = "SBAwayViewPluginController";
-constexpr double kPictureScale = 2;
 // Enough for any chain of animations the lock screen starts; a bound so a
 // fault in one can never keep the host waiting for ever.
 constexpr int kMostAnimationSteps = 10000;
@@ -47,6 +50,12 @@ bool isReadableFolder(const std::filesystem::path& folder)
     return !error && ::access(folder.c_str(), R_OK | X_OK) == 0;
 }
 
+bool isReadableFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), R_OK) == 0;
+}
+
 }  // namespace
 
 LockScreenSession::LockScreenSession(LockScreenOptions options) : options_(std::move(options)) {}
@@ -58,6 +67,15 @@ int LockScreenSession::run()
     if (std::optional<Failure> failure = start()) {
         say(failure->message);
         return failure->status;
+    }
+    if (options_.follows()) {
+        int status = follow();
+        if (options_.printsStats())
+            printStats("stats");
+        tearDown();
+        if (options_.printsStats())
+            printStats("stats after teardown");
+        return status;
     }
     bool ranLast = false;
     for (const LockScreenAction& action : options_.actions()) {
@@ -106,19 +124,52 @@ std::optional<LockScreenSession::Failure> LockScreenSession::prepareDevice()
         return Failure{1, "Dayvane.bundle is not beside the program (build the dayvane_bundle target)"};
     DeviceRoot::mount(kPluginBundlePath, *bundle);
 
-    if (options_.calendars()) {
-        const std::filesystem::path& calendars = *options_.calendars();
-        if (!isReadableFolder(calendars))
-            return Failure{2, "cannot read the calendar folder " + calendars.string()};
-        std::filesystem::path absolute = std::filesystem::absolute(calendars, error);
-        DeviceRoot::mount(kCalendarsPath, error ? calendars : absolute);
-    }
+    if (std::optional<Failure> failure = mountCalendars())
+        return failure;
 
     if (std::optional<std::string> failure = device.applyZoneAndLocale(say))
         return Failure{2, *failure};
     // After the zone: a time without an offset is the device's wall-clock time.
     if (options_.at())
         NSRunLoop::mainRunLoop().useSimulatedClock(options_.at()->date());
+    return std::nullopt;
+}
+
+std::optional<LockScreenSession::Failure> LockScreenSession::mountCalendars()
+{
+    std::vector<std::filesystem::path> sources;
+    for (const std::filesystem::path& source : options_.calendars()) {
+        if (!isReadableFolder(source) && !isReadableFile(source))
+            return Failure{2, "cannot read the calendar file or folder " + source.string()};
+        std::error_code error;
+        std::filesystem::path real = std::filesystem::canonical(source, error);
+        if (error)
+            real = source;
+        // The same calendars given twice are read once.
+        if (std::find(sources.begin(), sources.end(), real) == sources.end())
+            sources.push_back(real);
+    }
+    if (sources.empty()) {
+        if (std::optional<std::filesystem::path> folder = DeviceRoot::resolve(kCalendarsPath))
+            calendarSources_ = {*folder};
+        return std::nullopt;
+    }
+    calendarSources_ = sources;
+    // One folder stands where the device keeps its calendars, as it always has.
+    if (sources.size() == 1 && std::filesystem::is_directory(sources.front())) {
+        DeviceRoot::mount(kCalendarsPath, sources.front());
+        return std::nullopt;
+    }
+    std::vector<std::string> devicePaths;
+    for (std::size_t index = 0; index < sources.size(); ++index) {
+        std::string devicePath = std::string(kCalendarSourcesPath) + "/" + std::to_string(index + 1);
+        // A file keeps its name: a calendar without a name of its own is called after it.
+        if (!std::filesystem::is_directory(sources[index]))
+            devicePath += "/" + sources[index].filename().string();
+        DeviceRoot::mount(devicePath, sources[index]);
+        devicePaths.push_back(devicePath);
+    }
+    EKEventStore::setDefaultSourceDevicePaths(std::move(devicePaths));
     return std::nullopt;
 }
 
@@ -138,6 +189,10 @@ void LockScreenSession::buildLockScreen()
     awayView_ = std::make_shared<SBAwayView>();
     awayView_->initWithFrame(
         CGRectMake(0, 0, static_cast<CGFloat>(options_.screenWidth()), static_cast<CGFloat>(options_.screenHeight())));
+    if (std::optional<CGRect> frame = options_.listFrame())
+        awayView_->setMiddleFrame(*frame);
+    awayView_->setShowsClock(options_.showsClock());
+    awayView_->setTransparent(options_.isTransparent());
     // The lock screen lays itself out before any plug-in has a view.
     awayView_->updateInterface();
     lock_ = std::make_unique<SBAwayController>(awayView_, plugin_);
@@ -201,22 +256,24 @@ void LockScreenSession::waitForAnimations()
 
 std::optional<LockScreenSession::Failure> LockScreenSession::writePicture()
 {
-    if (options_.pngPath() && !UIViewRenderer::writePNG(*awayView_, kPictureScale, *options_.pngPath()))
-        return Failure{1, "cannot write the picture to " + *options_.pngPath()};
-    if (options_.dumpPath()) {
-        if (*options_.dumpPath() == "-") {
-            std::string json = UIViewDump::JSONForView(*awayView_);
-            std::fwrite(json.data(), 1, json.size(), stdout);
-        } else if (!UIViewDump::writeJSON(*awayView_, *options_.dumpPath())) {
-            return Failure{1, "cannot write the view dump to " + *options_.dumpPath()};
-        }
-    }
-    if (options_.printsText() && plugin_->view()) {
-        std::string text = ListTextPrinter::textOfView(*plugin_->view());
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    }
-    std::fflush(stdout);
+    const std::shared_ptr<UIView>& list = plugin_->view();
+    if (std::optional<std::string> failure =
+            LockScreenOutputs(options_).write(*awayView_, list.get(), true, LockScreenOutputs::Blocks::Plain))
+        return Failure{1, *failure};
     return std::nullopt;
+}
+
+int LockScreenSession::follow()
+{
+    LockScreenOutputs outputs(options_);
+    ListFollower::Screen screen;
+    screen.relock = [this] { relock(1); };
+    screen.redrawClock = [this] { awayView_->updateInterface(); };
+    screen.write = [this, &outputs](bool listChanged) {
+        return outputs.write(*awayView_, plugin_->view().get(), listChanged,
+                             LockScreenOutputs::Blocks::EndedByEmptyLine);
+    };
+    return ListFollower(options_, calendarSources_, std::move(screen)).run();
 }
 
 void LockScreenSession::printStats(const char* moment) const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LockScreenOptions.h"
 
@@ -14,7 +16,8 @@ class SBAwayViewPluginController;
 // up the device (root, calendars, zone, locale, clock), loads the plug-in
 // bundle and asks its principal class for its controller, builds the lock
 // screen and locks it (loadView, then updateInterface), performs the actions
-// in order on the main run loop, takes the picture, and at the end unlocks
+// in order on the main run loop, takes the picture (or, following, keeps it
+// current until stopped), and at the end unlocks
 // (purgeView) and lets the controller go (teardown). A host that keeps the
 // lock screen up (the window) takes the steps of run() one by one: start(),
 // perform() and waitForAnimations() as often as it likes, tearDown() at the
@@ -57,6 +60,7 @@ public:
 
 private:
     std::optional<Failure> prepareDevice();
+    std::optional<Failure> mountCalendars();
     std::optional<Failure> loadPlugin();
     void buildLockScreen();
     void showKeypad();
@@ -64,6 +68,7 @@ private:
     void relock(long times);
     void runFor(double seconds);
     std::optional<Failure> writePicture();
+    int follow();
     void printStats(const char* moment) const;
 
     LockScreenOptions options_;
@@ -72,4 +77,6 @@ private:
     std::unique_ptr<SBAwayController> lock_;
     // The plug-in view's class, for counting its instances after it has gone.
     std::string pluginViewClass_;
+    // Real paths of the calendar files and folders the device reads.
+    std::vector<std::filesystem::path> calendarSources_;
 };

@@ -2,6 +2,7 @@
 // plug-in. See LockScreenOptions::usage() and the README.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    LockScreenOptions::ParseResult parsed = LockScreenOptions::parse(arguments);
+    LockScreenOptions::ParseResult parsed = LockScreenOptions::parse(arguments, std::getenv("XDG_RUNTIME_DIR"));
     if (parsed.help) {
         std::fputs(LockScreenOptions::usage().c_str(), stdout);
         return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 #include <fmt/format.h>
@@ -206,7 +207,28 @@ struct EKEventStore::Impl {
     }
 };
 
-EKEventStore::EKEventStore() : EKEventStore(std::string(kDefaultCalendarsPath)) {}
+namespace {
+
+std::mutex defaultSourcesMutex;
+std::vector<std::string> defaultSources;  // guarded by defaultSourcesMutex; empty: the default folder
+
+}  // namespace
+
+void EKEventStore::setDefaultSourceDevicePaths(std::vector<std::string> sourceDevicePaths)
+{
+    std::lock_guard lock(defaultSourcesMutex);
+    defaultSources = std::move(sourceDevicePaths);
+}
+
+std::vector<std::string> EKEventStore::defaultSourceDevicePaths()
+{
+    std::lock_guard lock(defaultSourcesMutex);
+    if (defaultSources.empty())
+        return {std::string(kDefaultCalendarsPath)};
+    return defaultSources;
+}
+
+EKEventStore::EKEventStore() : EKEventStore(defaultSourceDevicePaths()) {}
 
 EKEventStore::EKEventStore(std::string calendarsDevicePath)
     : EKEventStore(std::vector<std::string>{std::move(calendarsDevicePath)})

@@ -27,6 +27,7 @@ class EKEventStore {
 public:
     static constexpr std::string_view kDefaultCalendarsPath = "/User/Library/Calendars";
 
+    // Reads the default sources.
     EKEventStore();
     explicit EKEventStore(std::string calendarsDevicePath);
     // Device paths, each a calendar file (one local calendar, whatever its
@@ -35,6 +36,12 @@ public:
     // gave is not listed again.
     explicit EKEventStore(std::vector<std::string> sourceDevicePaths);
     ~EKEventStore();
+
+    // What a store made without sources reads: the default calendars folder,
+    // or the sources a host gave for the device (its accounts); an empty
+    // list goes back to the folder. Stores made before keep theirs.
+    static void setDefaultSourceDevicePaths(std::vector<std::string> sourceDevicePaths);
+    static std::vector<std::string> defaultSourceDevicePaths();
     EKEventStore(const EKEventStore&) = delete;
     EKEventStore& operator=(const EKEventStore&) = delete;
 

@@ -160,6 +160,7 @@ void NSRunLoop::reset()
     timers_.clear();
     sources_.clear();
     observers_.clear();
+    clockObservers_.clear();
     stopRequested_ = false;
     useRealClock();
 }
@@ -265,11 +266,28 @@ void NSRunLoop::removeBeforeWaitingObserver(ObserverID observer)
 
 void NSRunLoop::notifyBeforeWaiting()
 {
+    notifyObservers(observers_);
+}
+
+NSRunLoop::ObserverID NSRunLoop::addClockChangeObserver(std::function<void()> observer)
+{
+    const ObserverID id = nextID_++;
+    clockObservers_.push_back({id, std::make_shared<std::function<void()>>(std::move(observer))});
+    return id;
+}
+
+void NSRunLoop::removeClockChangeObserver(ObserverID observer)
+{
+    std::erase_if(clockObservers_, [observer](const Observer& each) { return each.id == observer; });
+}
+
+void NSRunLoop::notifyObservers(const std::vector<Observer>& list)
+{
     // A copy: an observer may add or remove observers.
-    const std::vector<Observer> observers = observers_;
+    const std::vector<Observer> observers = list;
     for (const Observer& each : observers) {
-        bool stillThere = std::any_of(observers_.begin(), observers_.end(),
-                                      [&each](const Observer& current) { return current.id == each.id; });
+        bool stillThere =
+            std::any_of(list.begin(), list.end(), [&each](const Observer& current) { return current.id == each.id; });
         if (stillThere)
             (*each.observer)();
     }
@@ -304,11 +322,12 @@ void NSRunLoop::waitRealUntil(NSDate date)
     // EINTR (a signal) ends the wait too; the caller looks at the clock again.
     if (::poll(descriptors.data(), descriptors.size(), timeout) <= 0)
         return;
+    bool clockJumped = false;
     if (armed && descriptors[0].revents != 0) {
         std::uint64_t expirations = 0;
         // ECANCELED: the clock was set, or the machine resumed; the caller
         // looks at the clock again.
-        [[maybe_unused]] ssize_t ignored = read(clock, &expirations, sizeof expirations);
+        clockJumped = read(clock, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
     }
     std::vector<std::pair<SourceID, short>> ready;
     for (std::size_t index = firstSource; index < descriptors.size(); ++index) {
@@ -316,6 +335,8 @@ void NSRunLoop::waitRealUntil(NSDate date)
             ready.emplace_back(sources_[index - firstSource].id, descriptors[index].revents);
     }
     serve(ready);
+    if (clockJumped && !stopRequested_)
+        notifyObservers(clockObservers_);
 }
 
 SimulatedClockGuard::SimulatedClockGuard(NSDate start)

@@ -68,6 +68,13 @@ public:
     ObserverID addBeforeWaitingObserver(std::function<void()> observer);
     void removeBeforeWaitingObserver(ObserverID observer);
 
+    // Observers run when the loop, waiting on the real clock, finds that
+    // wall-clock time jumped: the clock was set, or the machine resumed from
+    // suspend. Timers keep their fire dates (those now past fire at once);
+    // what shows the time or the day is the observer's to redo.
+    ObserverID addClockChangeObserver(std::function<void()> observer);
+    void removeClockChangeObserver(ObserverID observer);
+
     // Drops every timer, source and observer and goes back to the real clock (tests).
     void reset();
 
@@ -105,6 +112,9 @@ private:
     std::uint64_t firedTimers_ = 0;
     std::vector<ReadSource> sources_;
     std::vector<Observer> observers_;
+    std::vector<Observer> clockObservers_;
+    // Runs each of `list` that is still in it when its turn comes.
+    static void notifyObservers(const std::vector<Observer>& list);
     std::uint64_t nextID_ = 1;
 };
 

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 #include <unicode/simpletz.h>
 #include <unicode/unistr.h>
@@ -91,8 +93,8 @@ std::string zoneNameFromTZ(std::string_view tz)
     return std::string(tz);
 }
 
-// The machine's zone (TZ, then what ICU finds in /etc/localtime), detected
-// again only when TZ changes.
+// The machine's zone (TZ, then the zone /etc/localtime links to, then what
+// ICU finds), detected again when TZ changes or after resetSystemTimeZone.
 std::shared_ptr<const NSTimeZone> machineZoneLocked()
 {
     const char* tz = std::getenv("TZ");
@@ -103,6 +105,14 @@ std::shared_ptr<const NSTimeZone> machineZoneLocked()
         machineZone = nullptr;
         if (tz && *tz)
             machineZone = lookUpLocked(zoneNameFromTZ(tz));
+        if (machineZone)
+            return machineZone;
+        // Read here rather than by ICU, which keeps the first answer for the
+        // process's life, so that a zone changed meanwhile is found.
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink("/etc/localtime", error);
+        if (!error)
+            machineZone = lookUpLocked(zoneNameFromTZ(link.string()));
         if (machineZone)
             return machineZone;
         std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
@@ -188,6 +198,12 @@ std::shared_ptr<const NSTimeZone> NSTimeZone::UTC()
 {
     std::lock_guard lock(zoneMutex);
     return utcLocked();
+}
+
+void NSTimeZone::resetSystemTimeZone()
+{
+    std::lock_guard lock(zoneMutex);
+    machineZoneDetected = false;
 }
 
 bool NSTimeZone::setLocalTimeZoneName(std::string_view name)

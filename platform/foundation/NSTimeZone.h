@@ -21,6 +21,10 @@ public:
     static std::shared_ptr<const NSTimeZone> timeZoneForSecondsFromGMT(int seconds);
     static std::shared_ptr<const NSTimeZone> UTC();
 
+    // Forgets the machine's zone, so that the next localTimeZone() finds it
+    // again (after the machine's zone was changed).
+    static void resetSystemTimeZone();
+
     // Hosts set the device's zone; an empty name goes back to the machine's.
     // Returns false (and changes nothing) for an unknown name.
     static bool setLocalTimeZoneName(std::string_view name);

@@ -48,6 +48,11 @@ constexpr CGFloat kTrackInset = 20;
 constexpr CGFloat kKnobInset = 4;
 constexpr CGFloat kKnobWidth = 72;
 
+std::shared_ptr<UIColor> screenColor()
+{
+    return UIColor::colorWithRed(0.11f, 0.15f, 0.22f, 1);
+}
+
 std::shared_ptr<UIColor> barColor()
 {
     return UIColor::colorWithRed(0, 0, 0, 0.55f);
@@ -126,7 +131,7 @@ std::shared_ptr<SBAwayView> SBAwayView::initWithFrame(CGRect frame)
 {
     if (!UIView::initWithFrame(frame))
         return nullptr;
-    setBackgroundColor(UIColor::colorWithRed(0.11f, 0.15f, 0.22f, 1));
+    setBackgroundColor(screenColor());
 
     wallpaperView_ = std::make_shared<UIImageView>(defaultWallpaper());
     addSubview(wallpaperView_);
@@ -164,6 +169,8 @@ std::shared_ptr<SBAwayView> SBAwayView::initWithFrame(CGRect frame)
 
 CGRect SBAwayView::middleFrame() const
 {
+    if (!CGRectIsNull(middleFrameOverride_))
+        return middleFrameOverride_;
     CGSize size = bounds().size;
     CGFloat height = std::max<CGFloat>(0, size.height - topBarHeight - bottomBarHeight);
     return CGRectMake(0, topBarHeight, size.width, height);
@@ -197,6 +204,25 @@ void SBAwayView::dismissDeviceLock()
     // The hiding's own end, on the run loop, would come too late: make it stale.
     ++deviceLockTransition_;
     animateToHidingDeviceLockFinished();
+}
+
+void SBAwayView::setShowsClock(bool shows)
+{
+    if (clockLabel_)
+        clockLabel_->setHidden(!shows);
+    if (dateLabel_)
+        dateLabel_->setHidden(!shows);
+}
+
+void SBAwayView::setTransparent(bool transparent)
+{
+    if (!topBar_)
+        return;  // not built yet (initWithFrame)
+    setBackgroundColor(transparent ? UIColor::clearColor() : screenColor());
+    setOpaque(!transparent);
+    wallpaperView_->setHidden(transparent);
+    topBar_->setBackgroundColor(transparent ? UIColor::clearColor() : barColor());
+    bottomBar_->setHidden(transparent);
 }
 
 void SBAwayView::setPluginView(std::shared_ptr<UIView> view)

@@ -52,8 +52,19 @@ public:
 
     // The area between the top bar and the unlock bar, in this view's
     // coordinates: (0, topBarHeight, width, height - both bars), never
-    // negative in height.
+    // negative in height; or the area a host set.
     CGRect middleFrame() const;
+    // A screen larger than the phone's puts the plug-in's area elsewhere;
+    // CGRectNull goes back to the area between the bars.
+    void setMiddleFrame(CGRect frame) { middleFrameOverride_ = frame; }
+
+    // Without the clock and the date at the top (a host whose own screen
+    // shows the time).
+    void setShowsClock(bool shows);
+    // Transparent: the lock screen draws nothing of its own but the clock
+    // and the date (no background, wallpaper, bars or unlock slider), for a
+    // host that puts the picture over a background of its own.
+    void setTransparent(bool transparent);
 
     // Sent through the method table (hooks run):
     //
@@ -113,6 +124,7 @@ private:
     std::shared_ptr<UILabel> unlockLabel_;
     std::shared_ptr<UIView> pluginView_;
     std::shared_ptr<SBDeviceLockView> deviceLockView_;
+    CGRect middleFrameOverride_ = CGRectNull;
     bool showingDeviceLock_ = false;
     // Counts keypad transitions, so that the end of one that a later call
     // interrupted does not act.
