@@ -63,19 +63,33 @@ TEST(LockScreenHostOptions, BadInputGivesOneLineAndStatusTwo)
         {{"--root", root, "--timezone", "Europe/Atlantis"}, "unknown time zone \"Europe/Atlantis\""},
         {{"--root", aFile.string()}, "is not a folder"},
         {{"--root", (aFile / "below").string()}, "cannot make the device root"},
-        {{"--root", root, "--calendars", (scratch.path() / "missing").string()}, "cannot read the calendar folder"},
-        {{"--root", root, "--calendars", aFile.string()}, "cannot read the calendar folder"},
+        {{"--scale", "0"}, "--scale wants"},
+        {{"--scale", "9"}, "--scale wants"},
+        {{"--list-frame", "10,10,300"}, "--list-frame wants"},
+        {{"--list-frame", "10,10,0,100"}, "--list-frame wants"},
+        {{"--list-frame", "0,0,320,481"}, "--list-frame must lie on the screen of 320x480 points"},
+        {{"--screen", "800x600", "--list-frame", "-1,0,100,100"}, "must lie on the screen of 800x600"},
+        {{"--follow=yes"}, "--follow takes no value"},
+        {{"--follow", "--relock", "1"}, "--follow takes no --keypad or --relock"},
+        {{"--follow", "--run", "1s", "--run", "2s"}, "--follow takes at most one --run"},
+        {{"--png"}, "--png names no file and XDG_RUNTIME_DIR is not set"},
+        {{"--png", "--text"}, "XDG_RUNTIME_DIR is not set"},
+        {{"--root", root, "--calendars", (scratch.path() / "missing").string()},
+         "cannot read the calendar file or folder"},
+        {{"--root", root, "--calendars", aFile.string(), "--calendars", "/dev/null"},
+         "cannot read the calendar file or folder /dev/null"},
     };
     // Permissions do not stop the superuser.
     if (geteuid() != 0)
-        cases.push_back({{"--root", root, "--calendars", locked.string()}, "cannot read the calendar folder"});
+        cases.push_back({{"--root", root, "--calendars", locked.string()}, "cannot read the calendar file or folder"});
 
     for (const Case& test : cases) {
         std::string name;
         for (const std::string& argument : test.arguments)
             name += argument + " ";
         SCOPED_TRACE(name);
-        HostRun run = runLockScreen(test.arguments, {{"XDG_DATA_HOME", scratch.path().string()}});
+        HostRun run =
+            runLockScreen(test.arguments, {{"XDG_DATA_HOME", scratch.path().string()}, {"XDG_RUNTIME_DIR", ""}});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(lineCount(run.err), 1u) << run.err;
         EXPECT_EQ(run.err.rfind("dayvane-lockscreen: ", 0), 0u) << run.err;
@@ -89,8 +103,9 @@ TEST(LockScreenHostOptions, HelpNamesEveryOption)
 {
     HostRun run = runLockScreen({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--root", "--calendars", "--at", "--timezone", "--locale", "--screen", "--png", "--dump",
-                               "--text", "--run", "--keypad", "--relock", "--stats"})
+    for (const char* option :
+         {"--root", "--calendars", "--at", "--timezone", "--locale", "--screen", "--png", "--dump", "--text", "--run",
+          "--keypad", "--relock", "--stats", "--follow", "--no-clock", "--transparent", "--list-frame", "--scale"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
