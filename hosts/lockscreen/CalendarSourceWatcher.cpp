@@ -45,9 +45,13 @@ bool CalendarSourceWatcher::isThere(const fs::path& folder, const fs::path& sour
 
 void CalendarSourceWatcher::watchFolder(const fs::path& source)
 {
+    std::error_code error;
+    // Its name in its own folder too, so that a source folder made again or
+    // renamed back is seen at once.
+    if (fs::is_directory(source.parent_path(), error))
+        watch_.watcher().watchFile(source);
     if (!isThere(source, source))
         return;
-    std::error_code error;
     watch_.watcher().watchFolder(source);
     for (fs::directory_iterator entry(source, error), end; !error && entry != end; entry.increment(error)) {
         if (entry->is_directory(error))

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/TemporaryDirectory.h"
+
+// dayvane-lockscreen started in the background on the real clock, its
+// standard output and error going to files that a test reads while it runs.
+// Waits have generous deadlines and say only whether their condition came:
+// no test depends on how fast.
+class RunningHost {
+public:
+    // `environment` as for runProgram: added to the test's, an empty value removes.
+    explicit RunningHost(const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment = {});
+    // Kills it if it still runs.
+    ~RunningHost();
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
+
+    std::string out() const;
+    std::string err() const;
+    // The blocks on standard output that are ended by their empty line.
+    std::vector<std::string> blocks() const;
+
+    // Checks `condition` every few milliseconds until it holds or `seconds`
+    // have passed; whether it held.
+    static bool waitFor(const std::function<bool()>& condition, double seconds = 20);
+
+    void signal(int number) const;
+    // Waits for the end; the exit status, or -1 when a signal ended it or it
+    // did not end within `seconds` (then it is killed).
+    int wait(double seconds = 20);
+
+private:
+    TemporaryDirectory scratch_;
+    pid_t pid_ = -1;
+};
