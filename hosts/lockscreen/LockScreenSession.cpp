@@ -117,7 +117,6 @@ std::optional<LockScreenSession::Failure> LockScreenSession::prepareDevice()
     const DeviceOptions& device = options_.device();
     if (std::optional<std::string> error = device.prepareRoot(say))
         return Failure{2, *error};
-    std::error_code error;
 
     std::optional<std::filesystem::path> bundle = HostFiles::builtBundle("Dayvane.bundle");
     if (!bundle)
