@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <limits>
 
+#include <eventkit/EKEventStore.h>
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSLog.h>
 #include <foundation/NSRunLoop.h>
 #include <foundation/NSTimeZone.h>
 #include <foundation/NSTimer.h>
 
-#include "CalendarSourceWatcher.h"
+#include "CalendarSourceCheck.h"
 #include "FileWatchSource.h"
 #include "StopSignals.h"
 
@@ -52,6 +53,8 @@ ListFollower::~ListFollower()
         loop.removeBeforeWaitingObserver(beforeWaitingObserver_);
     if (clockObserver_)
         loop.removeClockChangeObserver(clockObserver_);
+    if (calendarsObserver_)
+        EKEventStore::removeCalendarsChangedObserverOfEveryStore(calendarsObserver_);
     if (minuteTimer_)
         minuteTimer_->invalidate();
     if (settleTimer_)
@@ -72,7 +75,12 @@ void ListFollower::start()
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     signals_ = std::make_unique<StopSignals>([](int) { NSRunLoop::mainRunLoop().stop(); });
 
-    calendars_ = std::make_unique<CalendarSourceWatcher>(calendarSources_, [this] { filesChanged(); });
+    // The plug-in's store learns from the kernel which of its files changed.
+    sourceCheck_ = std::make_unique<CalendarSourceCheck>(calendarSources_);
+    calendarsObserver_ = EKEventStore::addCalendarsChangedObserverOfEveryStore([this] {
+        sourceCheck_->check();
+        filesChanged();
+    });
 
     // The machine's zone matters only when the device has no zone of its own.
     const bool zoneFromMachine = !options_.device().timeZone() && !std::getenv("TZ");
@@ -158,7 +166,7 @@ void ListFollower::beforeWaiting()
     relocked_ = false;
     minutePassed_ = false;
     if (listChanged)
-        calendars_->rewatch();
+        sourceCheck_->check();
     if (listChanged || clockChanged)
         write(listChanged);
 }

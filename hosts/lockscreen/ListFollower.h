@@ -10,7 +10,7 @@
 
 #include "LockScreenOptions.h"
 
-class CalendarSourceWatcher;
+class CalendarSourceCheck;
 class FileWatchSource;
 class NSTimer;
 class StopSignals;
@@ -63,7 +63,8 @@ private:
     // Held by the follower's timers as their target.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::unique_ptr<StopSignals> signals_;
-    std::unique_ptr<CalendarSourceWatcher> calendars_;
+    std::unique_ptr<CalendarSourceCheck> sourceCheck_;
+    std::uint64_t calendarsObserver_ = 0;
     std::unique_ptr<FileWatchSource> settings_;
     std::shared_ptr<NSTimer> minuteTimer_;
     std::shared_ptr<NSTimer> settleTimer_;

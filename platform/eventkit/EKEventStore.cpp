@@ -65,15 +65,10 @@ struct EKEventStore::Impl {
         readSource.reset();
     }
 
-    void changesArrived()
-    {
-        if (!tracker.takeChanges())
-            return;
-        // A copy: an observer may add or remove observers.
-        const auto called = observers;
-        for (const auto& [id, observer] : called)
-            (*observer)();
-    }
+    void changesArrived();
+    // Reads the kernel's reports while someone listens, this store's
+    // observers or those of every store.
+    void readWhileObserved();
 
     void reportOnce(const std::string& path, const std::string& problem)
     {
@@ -228,6 +223,65 @@ std::vector<std::string> EKEventStore::defaultSourceDevicePaths()
     return defaultSources;
 }
 
+namespace {
+
+using SharedObserver = std::pair<EKEventStore::ObserverID, std::shared_ptr<std::function<void()>>>;
+
+// The stores of the process and the observers of all of them; main thread only.
+std::set<EKEventStore*>& liveStores()
+{
+    static std::set<EKEventStore*> stores;
+    return stores;
+}
+
+std::vector<SharedObserver>& everyStoreObservers()
+{
+    static std::vector<SharedObserver> observers;
+    return observers;
+}
+
+EKEventStore::ObserverID nextEveryStoreObserver = 1;
+
+}  // namespace
+
+void EKEventStore::Impl::changesArrived()
+{
+    if (!tracker.takeChanges())
+        return;
+    // Copies: an observer may add or remove observers.
+    const auto called = observers;
+    for (const auto& [id, observer] : called)
+        (*observer)();
+    const auto calledForEvery = everyStoreObservers();
+    for (const auto& [id, observer] : calledForEvery)
+        (*observer)();
+}
+
+void EKEventStore::Impl::readWhileObserved()
+{
+    const bool observed = !observers.empty() || !everyStoreObservers().empty();
+    if (observed && !readSource && tracker.fileDescriptor() >= 0)
+        readSource = NSRunLoop::mainRunLoop().addReadSource(tracker.fileDescriptor(), [this] { changesArrived(); });
+    else if (!observed)
+        stopReading();
+}
+
+EKEventStore::ObserverID EKEventStore::addCalendarsChangedObserverOfEveryStore(std::function<void()> observer)
+{
+    const ObserverID id = nextEveryStoreObserver++;
+    everyStoreObservers().emplace_back(id, std::make_shared<std::function<void()>>(std::move(observer)));
+    for (EKEventStore* store : liveStores())
+        store->impl_->readWhileObserved();
+    return id;
+}
+
+void EKEventStore::removeCalendarsChangedObserverOfEveryStore(ObserverID observer)
+{
+    std::erase_if(everyStoreObservers(), [observer](const auto& entry) { return entry.first == observer; });
+    for (EKEventStore* store : liveStores())
+        store->impl_->readWhileObserved();
+}
+
 EKEventStore::EKEventStore() : EKEventStore(defaultSourceDevicePaths()) {}
 
 EKEventStore::EKEventStore(std::string calendarsDevicePath)
@@ -241,9 +295,14 @@ EKEventStore::EKEventStore(std::vector<std::string> sourceDevicePaths) : impl_(s
     for (std::string& path : sourceDevicePaths)
         impl_->sourcePaths.push_back(DeviceRoot::normalizedPath(path).value_or(std::move(path)));
     impl_->synchronize();
+    liveStores().insert(this);
+    impl_->readWhileObserved();
 }
 
-EKEventStore::~EKEventStore() = default;
+EKEventStore::~EKEventStore()
+{
+    liveStores().erase(this);
+}
 
 std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendars() const
 {
@@ -263,17 +322,14 @@ EKEventStore::ObserverID EKEventStore::addCalendarsChangedObserver(std::function
 {
     const ObserverID id = impl_->nextObserver++;
     impl_->observers.emplace_back(id, std::make_shared<std::function<void()>>(std::move(observer)));
-    if (!impl_->readSource && impl_->tracker.fileDescriptor() >= 0)
-        impl_->readSource = NSRunLoop::mainRunLoop().addReadSource(impl_->tracker.fileDescriptor(),
-                                                                   [impl = impl_.get()] { impl->changesArrived(); });
+    impl_->readWhileObserved();
     return id;
 }
 
 void EKEventStore::removeCalendarsChangedObserver(ObserverID observer)
 {
     std::erase_if(impl_->observers, [observer](const auto& entry) { return entry.first == observer; });
-    if (impl_->observers.empty())
-        impl_->stopReading();
+    impl_->readWhileObserved();
 }
 
 EKPredicate

@@ -66,6 +66,10 @@ public:
     using ObserverID = std::uint64_t;
     ObserverID addCalendarsChangedObserver(std::function<void()> observer);
     void removeCalendarsChangedObserver(ObserverID observer);
+    // The same for every store of the process, those made later included:
+    // how a host learns that the calendars a plug-in's store reads changed.
+    static ObserverID addCalendarsChangedObserverOfEveryStore(std::function<void()> observer);
+    static void removeCalendarsChangedObserverOfEveryStore(ObserverID observer);
 
     EKPredicate predicateForEventsWithStartDate(NSDate startDate, NSDate endDate,
                                                 const std::vector<std::shared_ptr<EKCalendar>>& calendars) const;
