@@ -253,4 +253,30 @@ TEST(EKEventStoreManyFilesTest, AFolderOfManyFilesReadsAsOneByOne)
         EXPECT_NE(lines[i].find(fmt::format("/e{:04}.ics: the VEVENT", 500 * i + 7)), std::string::npos) << lines[i];
 }
 
+TEST(EKEventStoreWatchTest, EveryStoreObserversHearStoresMadeBeforeAndAfter)
+{
+    SimulatedClockGuard clock(NSDate::dateWithTimeIntervalSince1970(1717236000));
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    const auto runABit = [&] { loop.runUntilDate(loop.now().dateByAddingTimeInterval(1)); };
+    WatchedDevice before;
+    int told = 0;
+    const EKEventStore::ObserverID observer = EKEventStore::addCalendarsChangedObserverOfEveryStore([&] { ++told; });
+    WatchedDevice after;
+
+    runABit();
+    EXPECT_EQ(told, 0);
+    for (WatchedDevice* device : {&before, &after}) {
+        const int earlier = told;
+        device->device().write("Team/c.ics", oneEvent("TeamC", 13));
+        runABit();
+        EXPECT_EQ(told, earlier + 1);
+    }
+
+    EKEventStore::removeCalendarsChangedObserverOfEveryStore(observer);
+    fs::remove(before.folder() / "Team/c.ics");
+    fs::remove(after.folder() / "Team/c.ics");
+    runABit();
+    EXPECT_EQ(told, 2);
+}
+
 }  // namespace
