@@ -266,7 +266,7 @@ void NSRunLoop::removeBeforeWaitingObserver(ObserverID observer)
 
 void NSRunLoop::notifyBeforeWaiting()
 {
-    notifyObservers(observers_);
+    notifyObservers(&NSRunLoop::observers_);
 }
 
 NSRunLoop::ObserverID NSRunLoop::addClockChangeObserver(std::function<void()> observer)
@@ -281,13 +281,14 @@ void NSRunLoop::removeClockChangeObserver(ObserverID observer)
     std::erase_if(clockObservers_, [observer](const Observer& each) { return each.id == observer; });
 }
 
-void NSRunLoop::notifyObservers(const std::vector<Observer>& list)
+void NSRunLoop::notifyObservers(std::vector<Observer> NSRunLoop::*list)
 {
     // A copy: an observer may add or remove observers.
-    const std::vector<Observer> observers = list;
+    const std::vector<Observer> observers = this->*list;
     for (const Observer& each : observers) {
+        const std::vector<Observer>& current = this->*list;
         bool stillThere =
-            std::any_of(list.begin(), list.end(), [&each](const Observer& current) { return current.id == each.id; });
+            std::any_of(current.begin(), current.end(), [&each](const Observer& other) { return other.id == each.id; });
         if (stillThere)
             (*each.observer)();
     }
@@ -336,7 +337,7 @@ void NSRunLoop::waitRealUntil(NSDate date)
     }
     serve(ready);
     if (clockJumped && !stopRequested_)
-        notifyObservers(clockObservers_);
+        notifyObservers(&NSRunLoop::clockObservers_);
 }
 
 SimulatedClockGuard::SimulatedClockGuard(NSDate start)

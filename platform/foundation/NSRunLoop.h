@@ -113,8 +113,8 @@ private:
     std::vector<ReadSource> sources_;
     std::vector<Observer> observers_;
     std::vector<Observer> clockObservers_;
-    // Runs each of `list` that is still in it when its turn comes.
-    static void notifyObservers(const std::vector<Observer>& list);
+    // Runs each observer of the list that is still in it when its turn comes.
+    void notifyObservers(std::vector<Observer> NSRunLoop::*list);
     std::uint64_t nextID_ = 1;
 };
 
