@@ -96,7 +96,11 @@ median() {
     else print (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
-printf '%-16s %10s %10s %10s %10s  %s\n' case "median ms" "min ms" "max ms" "peak MiB" what
+# Wall times grow with the machine's load; the processor time (user and
+# system, the mean of the runs) much less, which makes runs on a busy
+# machine comparable.
+echo "cold-start: load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors" >&2
+printf '%-16s %10s %10s %10s %10s %10s  %s\n' case "median ms" "min ms" "max ms" "cpu ms" "peak MiB" what
 for i in "${!names[@]}"; do
   is_wanted "${names[$i]}" || continue
   command=${commands[$i]}
@@ -111,13 +115,14 @@ for i in "${!names[@]}"; do
   hyperfine -N --style none --warmup 3 --runs "$runs" ${prepare:+--prepare "$prepare"} \
     --export-csv "$csv" --output null "$command" >/dev/null
   # command,mean,stddev,median,user,system,min,max (seconds)
-  read -r med min max < <(awk -F, 'NR == 2 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' "$csv")
+  read -r med min max cpu < <(awk -F, 'NR == 2 { printf "%.1f %.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000,
+    ($5 + $6) * 1000 }' "$csv")
   peak=$(for _ in 1 2 3 4 5; do
     [ -n "$prepare" ] && eval "$prepare"
     eval "/usr/bin/time -f %M -o $data/time $command" >/dev/null 2>&1
     tail -1 "$data/time"
   done | median | awk '{ printf "%.1f", $1 / 1024 }')
-  printf '%-16s %10s %10s %10s %10s  %s\n' "${names[$i]}" "$med" "$min" "$max" "$peak" "${descriptions[$i]}"
+  printf '%-16s %10s %10s %10s %10s %10s  %s\n' "${names[$i]}" "$med" "$min" "$max" "$cpu" "$peak" "${descriptions[$i]}"
 done
 
 if is_wanted warm; then
