@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@ namespace {
 
 std::mutex logMutex;
 LogCapture* innermostCapture = nullptr;  // guarded by logMutex
+std::shared_ptr<std::function<void(std::string_view)>> listener;  // guarded by logMutex
 
 // Set while the prefix is being made, so that a log line written by the
 // time-zone lookup itself does not ask for the zone again.
@@ -86,8 +88,20 @@ void NSLogMessage(std::string_view message)
     line += '[' + std::to_string(::getpid()) + "] ";
     line += body;
     line += '\n';
+    std::shared_ptr<std::function<void(std::string_view)>> hearing;
+    {
+        std::lock_guard lock(logMutex);
+        writeToStandardError(line);
+        hearing = listener;
+    }
+    if (hearing)
+        (*hearing)(body);
+}
+
+void NSLogSetListener(std::function<void(std::string_view message)> newListener)
+{
     std::lock_guard lock(logMutex);
-    writeToStandardError(line);
+    listener = newListener ? std::make_shared<std::function<void(std::string_view)>>(std::move(newListener)) : nullptr;
 }
 
 LogCapture::LogCapture()

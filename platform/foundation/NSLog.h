@@ -17,6 +17,11 @@ template <typename... Args> void NSLog(std::string_view pattern, const Args&... 
     NSLogMessage(NSString::stringWithFormat(pattern, args...));
 }
 
+// Hears every message (without the prefix) after it is written, for a host
+// that shows what its plug-ins say; none stops. Runs on the thread that
+// logged, outside the log's lock (it may log). One listener at a time.
+void NSLogSetListener(std::function<void(std::string_view message)> listener);
+
 // Collects the messages (without the prefix) for a scope instead of writing
 // them (tests). Guards nest; the innermost one collects.
 class LogCapture {

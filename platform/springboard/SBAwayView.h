@@ -102,6 +102,8 @@ public:
     void setWallpaperImage(std::shared_ptr<UIImage> image);
 
     const std::shared_ptr<UILabel>& clockLabel() const { return clockLabel_; }
+    // The knob of the unlock bar, which a person takes hold of to bring in the keypad.
+    const std::shared_ptr<UIView>& unlockKnob() const { return unlockKnob_; }
     const std::shared_ptr<UILabel>& dateLabel() const { return dateLabel_; }
 
 private:

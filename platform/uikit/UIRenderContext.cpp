@@ -305,6 +305,13 @@ UIRenderContext::Pixel UIRenderContext::pixelAtPoint(CGPoint point) const
             alpha};
 }
 
+UIRenderContext::PixelRows UIRenderContext::pixelRows() const
+{
+    cairo_surface_flush(impl_->surface);
+    return {cairo_image_surface_get_data(impl_->surface), impl_->pixelWidth, impl_->pixelHeight,
+            cairo_image_surface_get_stride(impl_->surface)};
+}
+
 bool UIRenderContext::writePNG(const std::string& path) const
 {
     std::optional<std::string> bytes = SurfacePNGEncoder::encode(impl_->surface);

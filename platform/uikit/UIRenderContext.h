@@ -65,6 +65,17 @@ public:
     };
     Pixel pixelAtPoint(CGPoint point) const;
 
+    // The surface's pixels, for a window that shows them: rows of 32-bit
+    // premultiplied ARGB words in the machine's byte order, `stride` bytes
+    // apart. Valid until the next drawing or the context's end.
+    struct PixelRows {
+        const std::uint8_t* data = nullptr;
+        int width = 0;
+        int height = 0;
+        int stride = 0;
+    };
+    PixelRows pixelRows() const;
+
     // Writes the surface as PNG to a real path (not a device path); whole or not at all.
     bool writePNG(const std::string& path) const;
 

@@ -1,0 +1,393 @@
+#include "SimApp.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <sstream>
+
+#include <foundation/DeviceRoot.h>
+#include <foundation/NSDateFormatter.h>
+#include <foundation/NSLog.h>
+#include <foundation/NSRunLoop.h>
+#include <uikit/UIRenderContext.h>
+#include <uikit/UIView.h>
+#include <uikit/UIViewDump.h>
+#include <uikit/UIViewRenderer.h>
+
+#include "DeviceFileWatch.h"
+#include "ReadableWaker.h"
+#include "SimClock.h"
+#include "SimLockScreen.h"
+
+namespace {
+
+constexpr const char* kCalendarsPath = "/User/Library/Calendars";
+constexpr const char* kPreferencesPath = "/User/Library/Preferences/com.brindlework.Dayvane.plist";
+constexpr std::string_view kNextRefreshSaid = "CalendarView: Next refresh at ";
+// A frame while something moves.
+constexpr int kFrameMilliseconds = 16;
+
+std::vector<std::string> wordsOf(const std::string& step)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(step);
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+std::optional<double> number(const std::string& text)
+{
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string clockTime()
+{
+    NSDateFormatter formatter;
+    formatter.setDateFormat("HH:mm:ss");
+    return formatter.stringFromDate(NSRunLoop::mainRunLoop().now());
+}
+
+}  // namespace
+
+SimApp::SimApp(SimOptions options)
+    : options_(std::move(options)),
+      chrome_(CGSizeMake(static_cast<CGFloat>(options_.lockScreen().screenWidth()),
+                         static_cast<CGFloat>(options_.lockScreen().screenHeight())),
+              1, options_.sideBySide())
+{
+}
+
+SimApp::~SimApp()
+{
+    NSLogSetListener(nullptr);
+    waker_.reset();
+    fileWatch_.reset();
+    screens_.clear();
+    lockScreen_.reset();
+    if (videoUp_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::optional<std::string> SimApp::bringUpVideo()
+{
+    auto given = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    // SDL would otherwise fall back on its drawing without a display and
+    // show the person nothing; a driver named by the person is theirs.
+    bool chosen = given("SDL_VIDEODRIVER");
+    if (!chosen && !given("DISPLAY") && !given("WAYLAND_DISPLAY"))
+        return std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (!chosen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, given("DISPLAY") ? "x11" : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return std::string(SDL_GetError());
+    videoUp_ = true;
+    return std::nullopt;
+}
+
+std::optional<SimApp::Failure> SimApp::start()
+{
+    if (std::optional<std::string> why = bringUpVideo()) {
+        return Failure{2, "no display to show the window on (" + *why +
+                              "); dayvane-lockscreen --png FILE draws the lock screen without one"};
+    }
+
+    NSLogSetListener([this](std::string_view message) { heard(message); });
+    lockScreen_ = std::make_unique<SimLockScreen>(options_.lockScreen());
+    if (std::optional<LockScreenSession::Failure> failure = lockScreen_->start())
+        return Failure{failure->status, failure->message};
+    screens_ = {lockScreen_.get()};
+
+    CGSize size = chrome_.windowSize();
+    int scale = options_.scale();
+    if (std::optional<std::string> error =
+            window_.open("Dayvane", static_cast<int>(std::lround(size.width * scale)),
+                         static_cast<int>(std::lround(size.height * scale)), options_.closesAfterSteps()))
+        return Failure{1, *error};
+
+    std::vector<std::filesystem::path> calendarSources;
+    if (options_.lockScreen().calendars()) {
+        std::error_code error;
+        calendarSources.push_back(std::filesystem::absolute(*options_.lockScreen().calendars(), error));
+    } else if (std::optional<std::filesystem::path> calendars = DeviceRoot::resolve(kCalendarsPath)) {
+        calendarSources.push_back(*calendars);
+    }
+    std::filesystem::path preferences = DeviceRoot::resolve(kPreferencesPath).value_or(std::filesystem::path());
+    fileWatch_ = std::make_unique<DeviceFileWatch>(
+        std::move(calendarSources), std::move(preferences), [this](const DeviceFileWatch::Change& change) {
+            std::string what = change.everything ? std::string("files") : change.example.filename().string();
+            if (change.calendars || change.everything) {
+                calendarsChanged(what);
+            } else {
+                std::lock_guard lock(statusMutex_);
+                lastChange_ = what + " at " + clockTime() + " (shows at the next relock)";
+            }
+            dirty_ = true;
+        });
+    Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (fileWatch_->fileDescriptor() >= 0 && wakeEvent != static_cast<Uint32>(-1))
+        waker_ = std::make_unique<ReadableWaker>(fileWatch_->fileDescriptor(), wakeEvent);
+    draw();
+    return std::nullopt;
+}
+
+void SimApp::calendarsChanged(const std::string& what)
+{
+    // The host's one way to have the plug-in read its calendars again.
+    lockScreen_->relock();
+    std::lock_guard lock(statusMutex_);
+    lastChange_ = what + " at " + clockTime();
+}
+
+void SimApp::heard(std::string_view message)
+{
+    if (message.substr(0, kNextRefreshSaid.size()) != kNextRefreshSaid)
+        return;
+    std::lock_guard lock(statusMutex_);
+    nextRefresh_ = std::string(message.substr(kNextRefreshSaid.size()));
+    dirty_ = true;
+}
+
+std::string SimApp::statusLine() const
+{
+    std::lock_guard lock(statusMutex_);
+    std::string line = "Next refresh " + (nextRefresh_.empty() ? std::string("none") : nextRefresh_);
+    if (!lastChange_.empty())
+        line += "  ·  changed: " + lastChange_;
+    if (NSRunLoop::mainRunLoop().isSimulated() && options_.speed() != 1) {
+        std::ostringstream speed;
+        speed << options_.speed();
+        line += "  ·  ×" + speed.str();
+    }
+    return line;
+}
+
+std::optional<SimApp::Failure> SimApp::takeSteps()
+{
+    for (const std::string& step : options_.steps()) {
+        if (std::optional<Failure> failure = takeStep(step))
+            return failure;
+        dirty_ = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<SimApp::Failure> SimApp::takeStep(const std::string& step)
+{
+    std::vector<std::string> words = wordsOf(step);
+    auto bad = [&](const std::string& why) { return Failure{2, "bad step \"" + step + "\": " + why}; };
+    if (words.empty())
+        return bad("no verb (see --help)");
+    const std::string& verb = words[0];
+    if (verb == "scroll") {
+        std::optional<double> points = words.size() == 2 ? number(words[1]) : std::nullopt;
+        if (!points || std::fabs(*points) > 1e6)
+            return bad("scroll wants a number of points, such as 120 or -40");
+        showScreen(lockScreenIndex);
+        lockScreen_->scrollList(static_cast<CGFloat>(*points));
+        return std::nullopt;
+    }
+    if (verb == "keypad" || verb == "relock") {
+        if (words.size() != 1)
+            return bad(verb + " takes nothing after it");
+        showScreen(lockScreenIndex);
+        if (verb == "keypad")
+            lockScreen_->toggleKeypad();
+        else
+            lockScreen_->relock();
+        lockScreen_->settle();
+        return std::nullopt;
+    }
+    if (verb == "screen") {
+        if (words.size() != 2 || (words[1] != "lock" && words[1] != "settings"))
+            return bad("screen wants lock or settings");
+        int index = words[1] == "lock" ? lockScreenIndex : static_cast<int>(screens_.size());
+        if (index >= static_cast<int>(screens_.size()))
+            return bad("there is no Settings screen in this window");
+        showScreen(index);
+        return std::nullopt;
+    }
+    return bad("unknown verb " + verb + " (see --help)");
+}
+
+std::optional<SimApp::Failure> SimApp::writeOutputs()
+{
+    draw();
+    if (options_.screenshotPath() && !surface_->writePNG(*options_.screenshotPath()))
+        return Failure{1, "cannot write the screenshot to " + *options_.screenshotPath()};
+    if (options_.dumpPath()) {
+        std::shared_ptr<UIView> root = screen(current_)->rootView();
+        if (*options_.dumpPath() == "-") {
+            std::string json = UIViewDump::JSONForView(*root);
+            std::fwrite(json.data(), 1, json.size(), stdout);
+            std::fflush(stdout);
+        } else if (!UIViewDump::writeJSON(*root, *options_.dumpPath())) {
+            return Failure{1, "cannot write the view dump to " + *options_.dumpPath()};
+        }
+    }
+    return std::nullopt;
+}
+
+SimScreen* SimApp::screen(int index) const
+{
+    return screens_.at(static_cast<std::size_t>(index));
+}
+
+void SimApp::showScreen(int index)
+{
+    if (index < 0 || index >= static_cast<int>(screens_.size()) || index == current_)
+        return;
+    current_ = index;
+    dirty_ = true;
+}
+
+bool SimApp::needsDrawing() const
+{
+    return dirty_ || NSRunLoop::mainRunLoop().firedTimerCount() != drawnAtTimers_ || UIView::animationsRunning();
+}
+
+void SimApp::draw()
+{
+    dirty_ = false;
+    drawnAtTimers_ = NSRunLoop::mainRunLoop().firedTimerCount();
+    surface_ = std::make_unique<UIRenderContext>(chrome_.windowSize(), static_cast<CGFloat>(options_.scale()));
+    std::vector<std::string> titles;
+    for (SimScreen* shown : screens_)
+        titles.push_back(shown->title());
+    chrome_.draw(*surface_, titles, current_, statusLine());
+    for (int index = 0; index < static_cast<int>(screens_.size()); ++index) {
+        if (!chrome_.showsScreen(index, current_))
+            continue;
+        CGRect frame = chrome_.screenFrame(index);
+        surface_->save();
+        surface_->translate(frame.origin.x, frame.origin.y);
+        surface_->clipToRect(CGRectMake(0, 0, frame.size.width, frame.size.height));
+        UIViewRenderer::render(*screen(index)->rootView(), *surface_);
+        surface_->restore();
+    }
+    window_.show(*surface_);
+}
+
+std::optional<CGPoint> SimApp::windowPoint(int x, int y) const
+{
+    CGFloat scale = static_cast<CGFloat>(options_.scale());
+    return CGPointMake(static_cast<CGFloat>(x) / scale, static_cast<CGFloat>(y) / scale);
+}
+
+void SimApp::handle(const SDL_Event& event)
+{
+    auto local = [this](int index, CGPoint point) {
+        CGRect frame = chrome_.screenFrame(index);
+        return CGPointMake(point.x - frame.origin.x, point.y - frame.origin.y);
+    };
+    switch (event.type) {
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
+            window_.present();
+        break;
+    case SDL_MOUSEBUTTONDOWN: {
+        if (event.button.button != SDL_BUTTON_LEFT)
+            break;
+        std::optional<CGPoint> point = windowPoint(event.button.x, event.button.y);
+        if (std::optional<int> tab = chrome_.tabAt(*point)) {
+            showScreen(*tab);
+            break;
+        }
+        pointerScreen_ = chrome_.screenAt(*point, current_);
+        if (pointerScreen_) {
+            showScreen(*pointerScreen_);
+            screen(*pointerScreen_)->pointerDown(local(*pointerScreen_, *point));
+        }
+        dirty_ = true;
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (pointerScreen_) {
+            screen(*pointerScreen_)->pointerMoved(local(*pointerScreen_, *windowPoint(event.motion.x, event.motion.y)));
+            dirty_ = true;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && pointerScreen_) {
+            screen(*pointerScreen_)->pointerUp(local(*pointerScreen_, *windowPoint(event.button.x, event.button.y)));
+            pointerScreen_.reset();
+            dirty_ = true;
+        }
+        break;
+    case SDL_MOUSEWHEEL: {
+        std::optional<CGPoint> point = windowPoint(event.wheel.mouseX, event.wheel.mouseY);
+        std::optional<int> index = chrome_.screenAt(*point, current_);
+        if (!index)
+            break;
+        float notches = event.wheel.preciseY;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        // A wheel turned away from the person (up) brings earlier rows back.
+        screen(*index)->wheel(local(*index, *point), static_cast<CGFloat>(-notches) * pointsPerNotch);
+        dirty_ = true;
+        break;
+    }
+    case SDL_KEYDOWN: handleKey(event.key.keysym.sym); break;
+    default:
+        if (waker_ && event.type == waker_->eventType()) {
+            NSRunLoop::mainRunLoop().serveReadySources();
+            waker_->served();
+        }
+        break;
+    }
+}
+
+void SimApp::handleKey(int key)
+{
+    switch (key) {
+    case SDLK_k: lockScreen_->toggleKeypad(); break;
+    case SDLK_l: lockScreen_->relock(); break;
+    case SDLK_TAB: showScreen((current_ + 1) % static_cast<int>(screens_.size())); break;
+    case SDLK_UP:
+    case SDLK_DOWN: {
+        CGRect frame = chrome_.screenFrame(current_);
+        screen(current_)->wheel(CGPointMake(frame.size.width / 2, frame.size.height / 2),
+                                key == SDLK_UP ? -pointsPerNotch : pointsPerNotch);
+        break;
+    }
+    default: return;
+    }
+    dirty_ = true;
+}
+
+void SimApp::handlePendingEvents()
+{
+    SDL_Event event;
+    while (!quit_ && SDL_PollEvent(&event))
+        handle(event);
+    if (needsDrawing())
+        draw();
+}
+
+void SimApp::run()
+{
+    SimClock clock(options_.speed());
+    clock.start();
+    while (!quit_) {
+        clock.catchUp();
+        if (needsDrawing())
+            draw();
+        std::optional<int> wait =
+            UIView::animationsRunning() ? std::optional<int>(kFrameMilliseconds) : clock.millisecondsUntilNextTimer();
+        SDL_Event event;
+        if (wait ? SDL_WaitEventTimeout(&event, *wait) : SDL_WaitEvent(&event))
+            handle(event);
+        while (!quit_ && SDL_PollEvent(&event))
+            handle(event);
+    }
+}

@@ -1,0 +1,123 @@
+#include "SimOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// Faster only skips whole days between two frames.
+constexpr double kFastestSpeed = 86400;
+
+std::optional<double> decimal(const std::string& text)
+{
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& arguments)
+{
+    ParseResult result;
+    SimOptions options;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    static const std::vector<std::string> lockScreenOptions = {"--root",     "--calendars", "--at",
+                                                               "--timezone", "--locale",    "--screen"};
+    std::vector<std::string> forwarded;
+    bool hasClock = false;
+    std::optional<double> speed;
+
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        std::string name = arguments[index];
+        std::optional<std::string> inlineValue;
+        if (std::size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            inlineValue = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (name == "--help" || name == "-h") {
+            result.help = true;
+            return result;
+        }
+        if (name == "--side-by-side") {
+            if (inlineValue)
+                return fail(name + " takes no value");
+            options.sideBySide_ = true;
+            continue;
+        }
+        static const std::vector<std::string> ownWithValue = {"--speed", "--scale", "--do", "--screenshot",
+                                                              "--dump"};
+        bool ours = std::find(ownWithValue.begin(), ownWithValue.end(), name) != ownWithValue.end();
+        bool lockScreens = std::find(lockScreenOptions.begin(), lockScreenOptions.end(), name) != lockScreenOptions.end();
+        if (!ours && !lockScreens)
+            return fail("unknown option " + arguments[index] + " (see --help)");
+        std::optional<std::string> text = inlineValue;
+        if (!text && index + 1 < arguments.size())
+            text = arguments[++index];
+        if (!text || text->empty())
+            return fail(name + " needs a value (see --help)");
+
+        if (lockScreens) {
+            forwarded.push_back(name);
+            forwarded.push_back(*text);
+            hasClock = hasClock || name == "--at";
+        } else if (name == "--speed") {
+            speed = decimal(*text);
+            if (!speed || *speed <= 0 || *speed > kFastestSpeed)
+                return fail("--speed wants simulated seconds a second above 0 and at most 86400, such as 60, not \"" +
+                            *text + "\"");
+        } else if (name == "--scale") {
+            if (*text != "1" && *text != "2" && *text != "3")
+                return fail("--scale wants 1, 2 or 3, not \"" + *text + "\"");
+            options.scale_ = (*text)[0] - '0';
+        } else if (name == "--do") {
+            options.steps_.push_back(*text);
+        } else if (name == "--screenshot") {
+            options.screenshotPath_ = *text;
+        } else if (name == "--dump") {
+            options.dumpPath_ = *text;
+        }
+    }
+    if (speed && !hasClock)
+        return fail("--speed needs --at: the real clock runs at its own pace");
+    options.speed_ = speed.value_or(1);
+
+    LockScreenOptions::ParseResult lockScreen = LockScreenOptions::parse(forwarded);
+    if (!lockScreen.options)
+        return fail(lockScreen.error);
+    options.lockScreen_ = std::move(*lockScreen.options);
+    result.options = std::move(options);
+    return result;
+}
+
+std::string SimOptions::usage()
+{
+    return R"(usage: dayvane-sim [OPTION]...
+Shows the device in a window: the lock screen with the Dayvane list, and the
+Settings application with the Dayvane settings.
+
+)" + DeviceOptions::usage() +
+           R"(  --calendars DIR     read the calendars from DIR (.ics files, vdir folders)
+  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00)
+  --speed N           with --at: let N simulated seconds pass each second (60: an hour a minute)
+  --scale N           pixels a point: 1, 2 (the default) or 3
+  --side-by-side      show the lock screen and the Settings application at once
+  --do STEP           a step taken before the window is handed over, in the order given:
+                        scroll N           scroll the list N points (negative: back up)
+                        keypad             bring in the passcode keypad, or take it away
+                        relock             unlock and lock (the list is built again from the settings)
+                        screen lock|settings   show that screen
+  --screenshot FILE   after the steps, write what the window shows as PNG and close
+  --dump FILE         after the steps, write the shown screen's view tree as JSON and close
+                      (- for standard output)
+In the window: K brings in or takes away the keypad (as the button on the unlock bar
+does), L unlocks and locks, Tab switches the screen, the wheel and the mouse scroll,
+Backspace goes back in the Settings application.
+)";
+}
