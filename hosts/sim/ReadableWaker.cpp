@@ -11,8 +11,7 @@
 
 #include <foundation/NSLog.h>
 
-ReadableWaker::ReadableWaker(int descriptor, std::uint32_t eventType)
-    : descriptor_(descriptor), eventType_(eventType)
+ReadableWaker::ReadableWaker(int descriptor, std::uint32_t eventType) : descriptor_(descriptor), eventType_(eventType)
 {
     stopDescriptor_ = ::eventfd(0, EFD_CLOEXEC);
     if (stopDescriptor_ < 0 || descriptor_ < 0) {

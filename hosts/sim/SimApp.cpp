@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include <foundation/DeviceRoot.h>
@@ -57,10 +57,9 @@ std::string clockTime()
 }  // namespace
 
 SimApp::SimApp(SimOptions options)
-    : options_(std::move(options)),
-      chrome_(CGSizeMake(static_cast<CGFloat>(options_.lockScreen().screenWidth()),
-                         static_cast<CGFloat>(options_.lockScreen().screenHeight())),
-              1, options_.sideBySide())
+    : options_(std::move(options)), chrome_(CGSizeMake(static_cast<CGFloat>(options_.lockScreen().screenWidth()),
+                                                       static_cast<CGFloat>(options_.lockScreen().screenHeight())),
+                                            1, options_.sideBySide())
 {
 }
 

@@ -68,8 +68,8 @@ void SimLockScreen::scheduleMinuteTimer()
         toNextMinute, std::make_shared<int>(0),
         [this, tick](NSTimer& timer) {
             tick(timer);
-            minuteTimer_ = NSTimer::scheduledTimerWithTimeInterval(60, std::make_shared<int>(0), tick, PlistValue(),
-                                                                   true);
+            minuteTimer_ =
+                NSTimer::scheduledTimerWithTimeInterval(60, std::make_shared<int>(0), tick, PlistValue(), true);
         },
         PlistValue(), false);
 }

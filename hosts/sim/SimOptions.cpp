@@ -51,10 +51,10 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
             options.sideBySide_ = true;
             continue;
         }
-        static const std::vector<std::string> ownWithValue = {"--speed", "--scale", "--do", "--screenshot",
-                                                              "--dump"};
+        static const std::vector<std::string> ownWithValue = {"--speed", "--scale", "--do", "--screenshot", "--dump"};
         bool ours = std::find(ownWithValue.begin(), ownWithValue.end(), name) != ownWithValue.end();
-        bool lockScreens = std::find(lockScreenOptions.begin(), lockScreenOptions.end(), name) != lockScreenOptions.end();
+        bool lockScreens =
+            std::find(lockScreenOptions.begin(), lockScreenOptions.end(), name) != lockScreenOptions.end();
         if (!ours && !lockScreens)
             return fail("unknown option " + arguments[index] + " (see --help)");
         std::optional<std::string> text = inlineValue;

@@ -1,0 +1,57 @@
+// The program itself: what it says and does without a display, and with bad steps.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HostProgram.h"
+#include "XvfbServer.h"
+#include "lockscreen/LockScreenDevice.h"
+
+namespace {
+
+HostRun runSim(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+{
+    return runProgram(SIM_HOST_PATH, arguments, environment);
+}
+
+TEST(SimHostTest, WithoutADisplayItSaysSoInOneLineAndPointsAtTheLockScreenHost)
+{
+    LockScreenDevice device;
+    HostRun run = runSim(device.arguments("2026-03-11T08:00Z"),
+                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    EXPECT_EQ(run.status, 2);
+    ASSERT_EQ(run.messages().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("no display"), std::string::npos);
+    EXPECT_NE(run.err.find("dayvane-lockscreen"), std::string::npos);
+}
+
+TEST(SimHostTest, ABadStepIsOneLineNamingItAndNoPictureIsWritten)
+{
+    if (!XvfbServer::shared().isRunning())
+        GTEST_SKIP() << "no virtual X server: " << XvfbServer::shared().whyNot();
+    struct Case {
+        std::string step;
+        std::string why;
+    };
+    for (const Case& bad : std::vector<Case>{
+             {"scroll", "scroll wants a number"},
+             {"scroll far", "scroll wants a number"},
+             {"keypad now", "keypad takes nothing"},
+             {"screen home", "screen wants lock or settings"},
+             {"fly away", "unknown verb fly"},
+         }) {
+        SCOPED_TRACE(bad.step);
+        LockScreenDevice device;
+        std::filesystem::path picture = device.root() / "window.png";
+        std::vector<std::string> arguments = device.arguments("2026-03-11T08:00Z");
+        arguments.insert(arguments.end(), {"--do", "relock", "--do", bad.step, "--screenshot", picture.string()});
+        HostRun run = runSim(arguments, {{"DISPLAY", XvfbServer::shared().display()}});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("dayvane-sim: bad step \"" + bad.step + "\": " + bad.why), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(picture));
+    }
+}
+
+}  // namespace
