@@ -10,6 +10,8 @@ packages=(
   libicu-dev libplist-dev libical-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libpng-dev
   libsdl2-dev libfmt-dev
+  # the virtual X server the window's tests start
+  xvfb
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   # look-alikes for the typewriter, LCD, marker and CJK faces the settings offer

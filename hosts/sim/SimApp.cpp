@@ -70,8 +70,8 @@ SimApp::~SimApp()
     fileWatch_.reset();
     screens_.clear();
     lockScreen_.reset();
-    if (videoUp_)
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up for the process's life: quitting it unloads the
+    // display libraries it opened, whose process-wide state then shows as lost.
 }
 
 std::optional<std::string> SimApp::bringUpVideo()
@@ -89,7 +89,6 @@ std::optional<std::string> SimApp::bringUpVideo()
         SDL_SetHint(SDL_HINT_VIDEODRIVER, given("DISPLAY") ? "x11" : "wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return std::string(SDL_GetError());
-    videoUp_ = true;
     return std::nullopt;
 }
 

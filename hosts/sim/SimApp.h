@@ -84,7 +84,6 @@ private:
 
     SimOptions options_;
     SimChrome chrome_;
-    bool videoUp_ = false;
     std::unique_ptr<SimLockScreen> lockScreen_;
     std::vector<SimScreen*> screens_;
     int current_ = lockScreenIndex;

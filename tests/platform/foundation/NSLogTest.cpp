@@ -93,3 +93,20 @@ TEST(NSLogTest, LinesFromManyThreadsStayWhole)
 }
 
 }  // namespace
+
+TEST(NSLogTest, AListenerHearsEachWrittenMessageAndMayLogItself)
+{
+    std::vector<std::string> heard;
+    NSLogSetListener([&heard](std::string_view message) {
+        heard.emplace_back(message);
+        if (heard.size() == 1)
+            NSLog("heard %s", std::string(message));
+    });
+    testing::internal::CaptureStderr();
+    NSLog("%d calendars\n", 3);
+    NSLogSetListener(nullptr);
+    NSLog("not heard");
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, (std::vector<std::string>{"3 calendars", "heard 3 calendars"}));
+    EXPECT_NE(written.find("not heard"), std::string::npos);
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -288,3 +290,28 @@ TEST(UIRenderContext, WritesAPNGWholeOrNotAtAll)
     EXPECT_FALSE(context.writePNG(folder.path().string() + "/"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
+
+namespace {
+
+TEST(UIRenderContext, PixelRowsHoldWhatWasDrawnAtTheScale)
+{
+    UIRenderContext context(CGSizeMake(10, 6), 2);
+    context.fillRect(CGRectMake(0, 0, 10, 6), *UIColor::colorWithRed(0, 0, 1, 1));
+    context.fillRect(CGRectMake(5, 3, 5, 3), *UIColor::colorWithRed(1, 0, 0, 1));
+    UIRenderContext::PixelRows rows = context.pixelRows();
+    ASSERT_NE(rows.data, nullptr);
+    EXPECT_EQ(rows.width, 20);
+    EXPECT_EQ(rows.height, 12);
+    EXPECT_GE(rows.stride, 20 * 4);
+    auto word = [&](int x, int y) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, rows.data + y * rows.stride + x * 4, 4);
+        return value;
+    };
+    EXPECT_EQ(word(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(word(9, 5), 0xFF0000FFu);
+    EXPECT_EQ(word(10, 6), 0xFFFF0000u);
+    EXPECT_EQ(word(19, 11), 0xFFFF0000u);
+}
+
+}  // namespace
