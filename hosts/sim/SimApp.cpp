@@ -113,11 +113,14 @@ std::optional<SimApp::Failure> SimApp::start()
         return Failure{1, *error};
 
     std::vector<std::filesystem::path> calendarSources;
-    if (options_.lockScreen().calendars()) {
+    for (const std::filesystem::path& source : options_.lockScreen().calendars()) {
         std::error_code error;
-        calendarSources.push_back(std::filesystem::absolute(*options_.lockScreen().calendars(), error));
-    } else if (std::optional<std::filesystem::path> calendars = DeviceRoot::resolve(kCalendarsPath)) {
-        calendarSources.push_back(*calendars);
+        std::filesystem::path absolute = std::filesystem::absolute(source, error);
+        calendarSources.push_back(error ? source : absolute);
+    }
+    if (calendarSources.empty()) {
+        if (std::optional<std::filesystem::path> calendars = DeviceRoot::resolve(kCalendarsPath))
+            calendarSources.push_back(*calendars);
     }
     std::filesystem::path preferences = DeviceRoot::resolve(kPreferencesPath).value_or(std::filesystem::path());
     fileWatch_ = std::make_unique<DeviceFileWatch>(
