@@ -24,6 +24,23 @@ std::string fmtSize(double points)
     return text;
 }
 
+// The error quotes what was given; a control character in it is written as
+// an escape, so that the error stays one line.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+        } else {
+            static constexpr char digits[] = "0123456789abcdef";
+            line += c == '\n' ? std::string("\\n") : std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        }
+    }
+    return line;
+}
+
 std::optional<double> decimal(std::string_view text)
 {
     double value = 0;
@@ -97,8 +114,8 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
 {
     ParseResult result;
     LockScreenOptions options;
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
+    auto fail = [&](const std::string& message) {
+        result.error = oneLine(message);
         return result;
     };
 
@@ -230,12 +247,13 @@ std::optional<CGRect> LockScreenOptions::listFrame() const
         return listFrame_;
     const double width = screenWidth();
     const double height = screenHeight();
-    if (width < 2 * kColumnWidth)
-        return std::nullopt;
     const double top = SBAwayView::topBarHeight;
     const double bottom = SBAwayView::bottomBarHeight;
+    // A screen with no room between the bars keeps the lock screen's own area.
+    if (width < 2 * kColumnWidth || height <= top + bottom)
+        return std::nullopt;
     return CGRectMake(static_cast<CGFloat>(width - kColumnWidth - kColumnMargin), static_cast<CGFloat>(top),
-                      static_cast<CGFloat>(kColumnWidth), static_cast<CGFloat>(std::max(0.0, height - top - bottom)));
+                      static_cast<CGFloat>(kColumnWidth), static_cast<CGFloat>(height - top - bottom));
 }
 
 std::string LockScreenOptions::usage()

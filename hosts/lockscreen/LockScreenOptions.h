@@ -54,7 +54,8 @@ public:
     bool showsClock() const { return clock_; }
     bool isTransparent() const { return transparent_; }
     // Where the list stands on the screen, in points: the one given, else
-    // on a wide screen a column at the right between the bars, else none
+    // on a wide screen with room between the bars a column at the right
+    // there, else none
     // (the lock screen's own middle area).
     std::optional<CGRect> listFrame() const;
 

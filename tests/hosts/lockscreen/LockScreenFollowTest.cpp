@@ -134,6 +134,8 @@ TEST_F(LockScreenFollowTest, TheListStandsWhereTheScreenWantsIt)
         // A desktop: a column at the right, between the bars.
         {{"--screen", "1920x1080", "--scale", "1"}, {1480, 96, 400, 888}},
         {{"--screen", "800x600"}, {360, 96, 400, 408}},
+        // No room between the bars: the lock screen's own (empty) area.
+        {{"--screen", "1920x150"}, {0, 96, 1920, 0}},
         {{"--screen", "1920x1080", "--list-frame", "40,120,500,600"}, {40, 120, 500, 600}},
         {{"--list-frame", "0,0,320,480"}, {0, 0, 320, 480}},
     };

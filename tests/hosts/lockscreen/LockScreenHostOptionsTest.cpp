@@ -37,6 +37,9 @@ TEST(LockScreenHostOptions, BadInputGivesOneLineAndStatusTwo)
     std::vector<Case> cases = {
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"extra"}, "unknown option extra"},
+        // What is quoted stays on one line.
+        {{"--frob\nnicate"}, "unknown option --frob\\nnicate"},
+        {{"--screen", "3\x01x4\r"}, "not \"3\\x01x4\\x0d\""},
         {{"--root"}, "--root needs a value"},
         {{"--png", ""}, "--png needs a value"},
         {{"--text=yes"}, "--text takes no value"},
