@@ -3,12 +3,14 @@
 #include <foundation/NSString.h>
 #include <preferences/PSListController.h>
 #include <preferences/PSRootController.h>
+#include <preferences/PSSpecifier.h>
 #include <uikit/UIAlertView.h>
 #include <uikit/UISlider.h>
 #include <uikit/UISwitch.h>
 #include <uikit/UITableViewCell.h>
 #include <uikit/UITextField.h>
 
+#include "HiddenRows.h"
 #include "PaneTable.h"
 #include "SliderValueText.h"
 
@@ -37,6 +39,23 @@ std::string rowLine(const PaneTable::Row& row)
     if (row.disabled())
         line += " (disabled)";
     return line + "\n";
+}
+
+// Each by its name, and by its identifier too where that is not the name.
+std::string hiddenRowsText(PSListController& pane)
+{
+    std::vector<std::shared_ptr<PSSpecifier>> hidden = hiddenRowsOf(pane);
+    if (hidden.empty())
+        return {};
+    std::string text = "\nHidden\n";
+    for (const std::shared_ptr<PSSpecifier>& row : hidden) {
+        const std::string name = row->name().value_or("");
+        text += "  " + (name.empty() ? row->identifier() : name);
+        if (!name.empty() && row->identifier() != name)
+            text += " (" + row->identifier() + ")";
+        text += "\n";
+    }
+    return text;
 }
 
 std::string alertText(const UIAlertView& alert)
@@ -78,6 +97,7 @@ std::string PaneTextPrinter::textOf(PSRootController& root, const std::vector<st
                     text += "  (" + *section.footer + ")\n";
             }
         }
+        text += hiddenRowsText(*top);
     }
     for (const std::shared_ptr<UIAlertView>& alert : alerts)
         text += alertText(*alert);

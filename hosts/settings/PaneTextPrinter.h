@@ -13,8 +13,9 @@ class UIAlertView;
 // off, a slider's number, a text field's text, the value text beside the
 // name), " >" for a row that opens something, " ✓" for a checked choice,
 // " (disabled)" for a row that takes no touches, and the footer in
-// parentheses. Rows the pane hides are not shown. Then the alerts that
-// show, and the addresses opened since the start.
+// parentheses. Then, under "Hidden", the rows the pane hides, each by its
+// name and its identifier in parentheses where that differs. Then the
+// alerts that show, and the addresses opened since the start.
 class PaneTextPrinter {
 public:
     static std::string textOf(PSRootController& root, const std::vector<std::shared_ptr<UIAlertView>>& alerts,

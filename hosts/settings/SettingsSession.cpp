@@ -16,6 +16,7 @@
 #include <uikit/UIViewDump.h>
 #include <uikit/UIViewRenderer.h>
 
+#include "HiddenRows.h"
 #include "PaneTextPrinter.h"
 #include "QuotedText.h"
 #include "SettingsStepRunner.h"
@@ -200,10 +201,12 @@ std::optional<SettingsSession::Failure> SettingsSession::writeOutputs()
     if (options_.pngPath() && !UIViewRenderer::writePNG(screen(), kPictureScale, *options_.pngPath()))
         return Failure{1, "cannot write the picture to " + *options_.pngPath()};
     if (options_.dumpPath()) {
+        std::shared_ptr<PSListController> top = root_ ? root_->topController() : nullptr;
+        std::string json = withHiddenRows(UIViewDump::JSONForView(screen()), top.get());
         if (*options_.dumpPath() == "-") {
-            std::string json = UIViewDump::JSONForView(screen());
             std::fwrite(json.data(), 1, json.size(), stdout);
-        } else if (!UIViewDump::writeJSON(screen(), *options_.dumpPath())) {
+        } else if (!AtomicFileWriter::write(*options_.dumpPath(), json,
+                                            AtomicFileWriter::ExistingPermissions::Replace)) {
             return Failure{1, "cannot write the view dump to " + *options_.dumpPath()};
         }
     }
