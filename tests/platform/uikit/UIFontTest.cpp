@@ -97,8 +97,8 @@ struct OfferedFont {
 };
 
 const OfferedFont kOfferedFonts[] = {
-    {"AmericanTypewriter", "Courier Prime", false},
-    {"AmericanTypewriter-Bold", "Courier Prime", true},
+    {"AmericanTypewriter", "Courier Prime Code", false},
+    {"AmericanTypewriter-Bold", "Courier Prime Code", true},
     {"AppleGothic", "WenQuanYi Micro Hei", false},
     {"ArialMT", "Liberation Sans", false},
     {"Arial-BoldMT", "Liberation Sans", false},
