@@ -39,6 +39,8 @@ public:
     std::optional<Failure> start();
     // One step; the line naming it when it cannot be done.
     std::optional<std::string> perform(const SettingsStep& step);
+    // Takes away the dimmed layers of alerts that a window host's touches dismissed.
+    void dropDismissedAlertLayers();
 
     // The whole screen: the pane stack with the alerts in front.
     UIView& screen();
@@ -55,7 +57,6 @@ private:
     void installEntry();
     std::optional<Failure> openEntry(const std::string& label);
     void presentAlert(const std::shared_ptr<UIAlertView>& alert);
-    void dropDismissedAlertLayers();
     std::optional<Failure> writeOutputs();
     void tearDown();
 

@@ -20,6 +20,7 @@
 #include "ReadableWaker.h"
 #include "SimClock.h"
 #include "SimLockScreen.h"
+#include "SimSettingsScreen.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::string clockTime()
 SimApp::SimApp(SimOptions options)
     : options_(std::move(options)), chrome_(CGSizeMake(static_cast<CGFloat>(options_.lockScreen().screenWidth()),
                                                        static_cast<CGFloat>(options_.lockScreen().screenHeight())),
-                                            1, options_.sideBySide())
+                                            2, options_.sideBySide())
 {
 }
 
@@ -69,6 +70,7 @@ SimApp::~SimApp()
     waker_.reset();
     fileWatch_.reset();
     screens_.clear();
+    settingsScreen_.reset();
     lockScreen_.reset();
     // SDL's video stays up for the process's life: quitting it unloads the
     // display libraries it opened, whose process-wide state then shows as lost.
@@ -103,7 +105,10 @@ std::optional<SimApp::Failure> SimApp::start()
     lockScreen_ = std::make_unique<SimLockScreen>(options_.lockScreen());
     if (std::optional<LockScreenSession::Failure> failure = lockScreen_->start())
         return Failure{failure->status, failure->message};
-    screens_ = {lockScreen_.get()};
+    settingsScreen_ = std::make_unique<SimSettingsScreen>(options_.settings());
+    if (std::optional<SettingsSession::Failure> failure = settingsScreen_->start())
+        return Failure{failure->status, failure->message};
+    screens_ = {lockScreen_.get(), settingsScreen_.get()};
 
     CGSize size = chrome_.windowSize();
     int scale = options_.scale();
@@ -211,10 +216,13 @@ std::optional<SimApp::Failure> SimApp::takeStep(const std::string& step)
     if (verb == "screen") {
         if (words.size() != 2 || (words[1] != "lock" && words[1] != "settings"))
             return bad("screen wants lock or settings");
-        int index = words[1] == "lock" ? lockScreenIndex : static_cast<int>(screens_.size());
-        if (index >= static_cast<int>(screens_.size()))
-            return bad("there is no Settings screen in this window");
-        showScreen(index);
+        showScreen(words[1] == "lock" ? lockScreenIndex : settingsScreenIndex);
+        return std::nullopt;
+    }
+    if (verb == "tap" || verb == "set" || verb == "choose" || verb == "back" || verb == "switch") {
+        showScreen(settingsScreenIndex);
+        if (std::optional<std::string> error = settingsScreen_->perform(step))
+            return Failure{2, *error};
         return std::nullopt;
     }
     return bad("unknown verb " + verb + " (see --help)");
@@ -354,6 +362,11 @@ void SimApp::handleKey(int key)
     case SDLK_k: lockScreen_->toggleKeypad(); break;
     case SDLK_l: lockScreen_->relock(); break;
     case SDLK_TAB: showScreen((current_ + 1) % static_cast<int>(screens_.size())); break;
+    case SDLK_BACKSPACE:
+    case SDLK_ESCAPE:
+        if (current_ == settingsScreenIndex)
+            settingsScreen_->goBack();
+        break;
     case SDLK_UP:
     case SDLK_DOWN: {
         CGRect frame = chrome_.screenFrame(current_);

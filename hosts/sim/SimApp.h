@@ -19,10 +19,12 @@ class DeviceFileWatch;
 class ReadableWaker;
 class SimLockScreen;
 class SimScreen;
+class SimSettingsScreen;
 class UIRenderContext;
 
-// dayvane-sim: the device's screens in a window, on the device and clock
-// that dayvane-lockscreen would use. start() brings the display, the
+// dayvane-sim: the device's screens in a window, the lock screen and the
+// Settings application, on the device and clock that dayvane-lockscreen
+// and dayvane-settings would use. start() brings the display, the
 // device and the window up; takeSteps() performs the --do steps;
 // writeOutputs() takes the picture and the dump; run() hands the window to
 // the person until it is closed. The window sleeps until an input event,
@@ -62,11 +64,13 @@ public:
     const UIRenderContext* surface() const { return surface_.get(); }
     const SimChrome& chrome() const { return chrome_; }
     SimLockScreen& lockScreen() { return *lockScreen_; }
+    SimSettingsScreen& settingsScreen() { return *settingsScreen_; }
     // The screen in front (and, side by side, the one the keys go to).
     int currentScreen() const { return current_; }
     std::string statusLine() const;
 
     static constexpr int lockScreenIndex = 0;
+    static constexpr int settingsScreenIndex = 1;
     // Points a wheel's notch or an arrow key scrolls.
     static constexpr CGFloat pointsPerNotch = 40;
 
@@ -85,6 +89,7 @@ private:
     SimOptions options_;
     SimChrome chrome_;
     std::unique_ptr<SimLockScreen> lockScreen_;
+    std::unique_ptr<SimSettingsScreen> settingsScreen_;
     std::vector<SimScreen*> screens_;
     int current_ = lockScreenIndex;
     SimWindow window_;

@@ -31,6 +31,7 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
     static const std::vector<std::string> lockScreenOptions = {"--root",     "--calendars", "--at",
                                                                "--timezone", "--locale",    "--screen"};
     std::vector<std::string> forwarded;
+    std::vector<std::string> forDevice;
     bool hasClock = false;
     std::optional<double> speed;
 
@@ -66,6 +67,10 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
         if (lockScreens) {
             forwarded.push_back(name);
             forwarded.push_back(*text);
+            if (DeviceOptions::takesOption(name)) {
+                forDevice.push_back(name);
+                forDevice.push_back(*text);
+            }
             hasClock = hasClock || name == "--at";
         } else if (name == "--speed") {
             speed = decimal(*text);
@@ -92,6 +97,10 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
     if (!lockScreen.options)
         return fail(lockScreen.error);
     options.lockScreen_ = std::move(*lockScreen.options);
+    SettingsOptions::ParseResult settings = SettingsOptions::parse(forDevice);
+    if (!settings.options)
+        return fail(settings.error);
+    options.settings_ = std::move(*settings.options);
     result.options = std::move(options);
     return result;
 }
@@ -113,11 +122,13 @@ Settings application with the Dayvane settings.
                         keypad             bring in the passcode keypad, or take it away
                         relock             unlock and lock (the list is built again from the settings)
                         screen lock|settings   show that screen
+                      and the steps of dayvane-settings, on the Settings application:
+                        tap NAME, set NAME VALUE, choose NAME CHOICE, back, switch NAME on|off
   --screenshot FILE   after the steps, write what the window shows as PNG and close
   --dump FILE         after the steps, write the shown screen's view tree as JSON and close
                       (- for standard output)
 In the window: K brings in or takes away the keypad (as the button on the unlock bar
 does), L unlocks and locks, Tab switches the screen, the wheel and the mouse scroll,
-Backspace goes back in the Settings application.
+Backspace or Escape goes back in the Settings application.
 )";
 }

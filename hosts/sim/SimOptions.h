@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "SettingsOptions.h"
 #include "lockscreen/LockScreenOptions.h"
 
 // The options of dayvane-sim. The device, its calendars and its clock are
-// given as to dayvane-lockscreen and read by its parser, so the two hosts
-// can never disagree on them; the rest is the window's own.
+// given as to dayvane-lockscreen and read by its parser, and the device
+// also by dayvane-settings's, so the hosts can never disagree on them; the
+// rest is the window's own.
 class SimOptions {
 public:
     struct ParseResult;
@@ -18,6 +20,8 @@ public:
 
     // --root, --calendars, --at, --timezone, --locale, --screen.
     const LockScreenOptions& lockScreen() const { return lockScreen_; }
+    // --root, --timezone, --locale, --screen; the Dayvane entry opened at start.
+    const SettingsOptions& settings() const { return settings_; }
     // Simulated seconds a real second; 1 on the real clock.
     double speed() const { return speed_; }
     // Pixels a point.
@@ -33,6 +37,7 @@ public:
 
 private:
     LockScreenOptions lockScreen_;
+    SettingsOptions settings_;
     double speed_ = 1;
     int scale_ = 2;
     bool sideBySide_ = false;

@@ -143,6 +143,33 @@ CGSize UIAlertView::sizeThatFits(CGSize) const
     return CGSizeMake(boxWidth, height);
 }
 
+CGRect UIAlertView::buttonFrame(int index) const
+{
+    if (index < 0 || index >= numberOfButtons())
+        return CGRectNull;
+    CGFloat width = bounds().size.width - 2 * padding;
+    CGFloat y = padding + titleHeight;
+    if (!message_.empty())
+        y += lineHeight * static_cast<CGFloat>(messageLines(width).size()) + buttonGap;
+    // Two buttons stand side by side; more stand one above the other.
+    if (numberOfButtons() == 2) {
+        CGFloat half = (width - buttonGap) / 2;
+        return CGRectMake(padding + static_cast<CGFloat>(index) * (half + buttonGap), y, half, buttonHeight);
+    }
+    return CGRectMake(padding, y + static_cast<CGFloat>(index) * (buttonHeight + buttonGap), width, buttonHeight);
+}
+
+std::optional<int> UIAlertView::buttonIndexAtPoint(CGPoint point) const
+{
+    for (int index = 0; index < numberOfButtons(); ++index) {
+        CGRect rect = buttonFrame(index);
+        if (point.x >= rect.origin.x && point.y >= rect.origin.y && point.x < rect.origin.x + rect.size.width &&
+            point.y < rect.origin.y + rect.size.height)
+            return index;
+    }
+    return std::nullopt;
+}
+
 void UIAlertView::drawRect(UIRenderContext& context, CGRect)
 {
     static const std::shared_ptr<UIColor> box = UIColor::colorWithRed(0.05f, 0.12f, 0.33f, 0.9f);
@@ -166,18 +193,10 @@ void UIAlertView::drawRect(UIRenderContext& context, CGRect)
                              std::nullopt);
             y += lineHeight;
         }
-        y += buttonGap;
     }
     std::shared_ptr<UIFont> buttonFont = UIFont::boldSystemFontOfSize(18);
-    bool sideBySide = numberOfButtons() == 2;
     for (int index = 0; index < numberOfButtons(); ++index) {
-        CGRect rect = CGRectMake(padding, y, width, buttonHeight);
-        if (sideBySide) {
-            rect.size.width = (width - buttonGap) / 2;
-            rect.origin.x += static_cast<CGFloat>(index) * (rect.size.width + buttonGap);
-        } else {
-            y += buttonHeight + buttonGap;
-        }
+        CGRect rect = buttonFrame(index);
         context.fillRoundedRect(rect, 6, *button);
         context.drawText(buttonTitles_[static_cast<std::size_t>(index)], rect, buttonFont, *white, 1,
                          UITextTruncation::Tail, std::nullopt);

@@ -48,6 +48,12 @@ public:
     // A tap on a button of a shown alert; false when it is not shown or has no such button.
     bool tapButtonAtIndex(int buttonIndex);
 
+    // Where button `index` is drawn, in the alert's bounds; the null
+    // rectangle for an index out of range.
+    CGRect buttonFrame(int index) const;
+    // The button drawn at a point of the alert's bounds, if any.
+    std::optional<int> buttonIndexAtPoint(CGPoint point) const;
+
     // The alert's box as drawn: 284 points wide, as high as its texts need.
     CGSize sizeThatFits(CGSize size) const override;
     void drawRect(UIRenderContext& context, CGRect rect) override;

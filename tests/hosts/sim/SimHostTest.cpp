@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "HostProgram.h"
+#include "JsonValue.h"
 #include "XvfbServer.h"
 #include "lockscreen/LockScreenDevice.h"
 
@@ -41,16 +42,52 @@ TEST(SimHostTest, ABadStepIsOneLineNamingItAndNoPictureIsWritten)
              {"keypad now", "keypad takes nothing"},
              {"screen home", "screen wants lock or settings"},
              {"fly away", "unknown verb fly"},
+             {"tap Nowhere", "no row \"Nowhere\" on \"Dayvane\""},
+             {"tap \"Max Interval", "a double quote is not closed"},
          }) {
         SCOPED_TRACE(bad.step);
         LockScreenDevice device;
         std::filesystem::path picture = device.root() / "window.png";
         std::vector<std::string> arguments = device.arguments("2026-03-11T08:00Z");
-        arguments.insert(arguments.end(), {"--do", "relock", "--do", bad.step, "--screenshot", picture.string()});
+        arguments.insert(arguments.end(),
+                         {"--do", "relock", "--do", "tap OK", "--do", bad.step, "--screenshot", picture.string()});
         HostRun run = runSim(arguments, {{"DISPLAY", XvfbServer::shared().display()}});
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find("dayvane-sim: bad step \"" + bad.step + "\": " + bad.why), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(picture));
+    }
+}
+
+TEST(SimHostTest, ASettingChangedByAStepShowsInTheLockScreensDumpAfterARelock)
+{
+    if (!XvfbServer::shared().isRunning())
+        GTEST_SKIP() << "no virtual X server: " << XvfbServer::shared().whyNot();
+    struct Case {
+        std::string name;
+        std::vector<std::string> steps;
+        bool listsStandUp;  // in progress at the moment of the dump
+    };
+    for (const Case& run : std::vector<Case>{
+             {"the setting alone", {"tap OK", "set \"Current Events\" off", "screen lock"}, true},
+             {"the setting and a relock", {"tap OK", "set \"Current Events\" off", "relock"}, false},
+             {"a relock alone", {"relock"}, true},
+         }) {
+        SCOPED_TRACE(run.name);
+        LockScreenDevice device;
+        device.writeCalendar("Work.ics", "Work",
+                             {{"Stand-up", "20260311T090000Z", "20260311T093000Z"},
+                              {"Lunch with Sam", "20260311T120000Z", "20260311T130000Z"}});
+        std::vector<std::string> arguments = device.arguments("2026-03-11T09:10Z");
+        for (const std::string& step : run.steps)
+            arguments.insert(arguments.end(), {"--do", step});
+        arguments.insert(arguments.end(), {"--dump", "-"});
+        HostRun sim = runSim(arguments, {{"DISPLAY", XvfbServer::shared().display()}});
+        ASSERT_EQ(sim.status, 0) << sim.err;
+        std::optional<JsonValue> dump = JsonValue::parse(sim.out);
+        ASSERT_TRUE(dump) << sim.out;
+        EXPECT_EQ((*dump)["class"].text(), "SBAwayView");
+        EXPECT_EQ(sim.out.find("\"Stand-up\"") != std::string::npos, run.listsStandUp);
+        EXPECT_NE(sim.out.find("\"Lunch with Sam\""), std::string::npos);
     }
 }
 

@@ -16,10 +16,15 @@
 
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSRunLoop.h>
+#include <preferences/PSRootController.h>
 #include <springboard/SBAwayView.h>
+#include <uikit/UIAlertView.h>
 #include <uikit/UILabel.h>
+#include <uikit/UINavigationBar.h>
 #include <uikit/UIRenderContext.h>
 #include <uikit/UIScrollView.h>
+#include <uikit/UISwitch.h>
+#include <uikit/UITableViewCell.h>
 #include <uikit/UIViewDump.h>
 
 #include "JsonValue.h"
@@ -29,6 +34,7 @@
 #include "sim/SimApp.h"
 #include "sim/SimLockScreen.h"
 #include "sim/SimOptions.h"
+#include "sim/SimSettingsScreen.h"
 #include "support/UtcDate.h"
 
 namespace {
@@ -106,6 +112,33 @@ bool hasText(const JsonValue& view, const std::string& text)
 // The plug-in makes the process's one event store when it is first loaded,
 // for the device of that moment; so each test runs in a process of its own
 // (as ctest runs them), and a second one in the same process skips.
+// The switch on the row of the table cell that shows `label`, under `root`.
+UISwitch* switchOfRow(UIView& root, const std::string& label)
+{
+    for (const std::shared_ptr<UIView>& subview : root.subviews()) {
+        if (dynamic_cast<UITableViewCell*>(subview.get())) {
+            std::vector<std::string> texts;
+            std::function<UISwitch*(UIView&)> findSwitch = [&](UIView& view) -> UISwitch* {
+                if (auto* found = dynamic_cast<UISwitch*>(&view))
+                    return found;
+                if (auto* text = dynamic_cast<UILabel*>(&view))
+                    texts.push_back(text->text());
+                for (const std::shared_ptr<UIView>& child : view.subviews()) {
+                    if (UISwitch* found = findSwitch(*child))
+                        return found;
+                }
+                return nullptr;
+            };
+            UISwitch* found = findSwitch(*subview);
+            if (found && std::find(texts.begin(), texts.end(), label) != texts.end())
+                return found;
+        }
+        if (UISwitch* found = switchOfRow(*subview, label))
+            return found;
+    }
+    return nullptr;
+}
+
 class SimWindowTest : public testing::Test {
 protected:
     void SetUp() override
@@ -137,6 +170,25 @@ protected:
         app = std::make_unique<SimApp>(std::move(*parsed.options));
         std::optional<SimApp::Failure> failure = app->start();
         ASSERT_FALSE(failure) << failure->message;
+    }
+
+    // A press and a release at a point of the window.
+    void click(CGPoint point)
+    {
+        pushMouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(point.x), static_cast<int>(point.y));
+        pushMouse(SDL_MOUSEBUTTONUP, static_cast<int>(point.x), static_cast<int>(point.y));
+        app->handlePendingEvents();
+    }
+
+    // The middle of a view of the Settings screen, in window pixels.
+    CGPoint settingsPoint(const UIView& view)
+    {
+        UIView& root = *app->settingsScreen().rootView();
+        CGRect bounds = view.bounds();
+        CGPoint inRoot = view.convertPointToView(
+            CGPointMake(bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2), &root);
+        CGRect screen = app->chrome().screenFrame(SimApp::settingsScreenIndex);
+        return CGPointMake(screen.origin.x + inRoot.x, screen.origin.y + inRoot.y);
     }
 
     // A point of the lock screen in window pixels.
@@ -295,6 +347,48 @@ TEST_F(SimWindowTest, RelockingBuildsTheListAgainFromThePreferencesFile)
     app->handlePendingEvents();
     EXPECT_LT(listHeight(), withLocations);
     EXPECT_TRUE(hasText(lockScreenDump(), "Meeting 9"));
+}
+
+TEST_F(SimWindowTest, ASwitchTurnedOffInTheSettingsScreenShowsInTheLockScreenAtTheNextRelock)
+{
+    startApp({}, "2026-03-11T09:10Z");
+    EXPECT_TRUE(hasText(lockScreenDump(), "Meeting 9"));  // in progress
+    pushKey(SDLK_TAB);
+    app->handlePendingEvents();
+    ASSERT_EQ(app->currentScreen(), SimApp::settingsScreenIndex);
+
+    // The welcome alert is a dialog in front of the pane: its button takes the press.
+    std::vector<std::shared_ptr<UIAlertView>> alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    UIView& root = *app->settingsScreen().rootView();
+    CGRect ok = alerts[0]->buttonFrame(0);
+    CGPoint okInRoot = alerts[0]->convertPointToView(
+        CGPointMake(ok.origin.x + ok.size.width / 2, ok.origin.y + ok.size.height / 2), &root);
+    CGRect screen = app->chrome().screenFrame(SimApp::settingsScreenIndex);
+    click(CGPointMake(screen.origin.x + okInRoot.x, screen.origin.y + okInRoot.y));
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+
+    UISwitch* currentEvents = switchOfRow(root, "Current Events");
+    ASSERT_NE(currentEvents, nullptr);
+    ASSERT_TRUE(currentEvents->isOn());
+    click(settingsPoint(*currentEvents));
+    EXPECT_FALSE(currentEvents->isOn());
+
+    // Shown on the lock screen only once it has been unlocked and locked.
+    EXPECT_TRUE(hasText(lockScreenDump(), "Meeting 9"));
+    pushKey(SDLK_l);
+    app->handlePendingEvents();
+    EXPECT_FALSE(hasText(lockScreenDump(), "Meeting 9"));
+    EXPECT_TRUE(hasText(lockScreenDump(), "Meeting 10"));
+
+    // The back button leads to the Settings list, the tab strip back to the lock screen.
+    const UINavigationBar& bar = *app->settingsScreen().session().rootController().navigationBar();
+    CGRect back = bar.backButtonFrame();
+    click(CGPointMake(screen.origin.x + back.origin.x + back.size.width / 2,
+                      screen.origin.y + back.origin.y + back.size.height / 2));
+    EXPECT_EQ(app->settingsScreen().session().rootController().controllers().size(), 1u);
+    click(CGPointMake(app->chrome().tabFrame(SimApp::lockScreenIndex).origin.x + 10, 10));
+    EXPECT_EQ(app->currentScreen(), SimApp::lockScreenIndex);
 }
 
 TEST_F(SimWindowTest, AnEditedCalendarShowsAtOnce)

@@ -40,6 +40,33 @@ TEST(UIAlertViewButtons, TheCancelButtonComesFirst)
     EXPECT_EQ(noCancel.addButtonWithTitle("No"), 1);
 }
 
+TEST(UIAlertViewButtons, APointFindsTheButtonDrawnThere)
+{
+    struct Case {
+        std::vector<std::string> others;
+        bool sideBySide;
+    };
+    for (const Case& layout : std::vector<Case>{{{}, false}, {{"More"}, true}, {{"More", "Later"}, false}}) {
+        SCOPED_TRACE(layout.others.size());
+        UIAlertView alert("Welcome", "Hello", {}, std::string("OK"), layout.others);
+        CGSize size = alert.sizeThatFits(CGSizeMake(320, 480));
+        alert.setFrame(CGRectMake(18, 100, size.width, size.height));
+        for (int index = 0; index < alert.numberOfButtons(); ++index) {
+            CGRect button = alert.buttonFrame(index);
+            EXPECT_LE(button.origin.y + button.size.height, size.height);
+            CGPoint middle =
+                CGPointMake(button.origin.x + button.size.width / 2, button.origin.y + button.size.height / 2);
+            EXPECT_EQ(alert.buttonIndexAtPoint(middle), index);
+            if (index > 0) {
+                EXPECT_EQ(button.origin.y == alert.buttonFrame(0).origin.y, layout.sideBySide);
+            }
+        }
+        // The title is no button, and neither is a number past the last.
+        EXPECT_EQ(alert.buttonIndexAtPoint(CGPointMake(size.width / 2, 10)), std::nullopt);
+        EXPECT_TRUE(CGRectIsNull(alert.buttonFrame(alert.numberOfButtons())));
+    }
+}
+
 TEST(UIAlertViewShowing, TheHostGetsTheAlertAndItLivesUntilAButtonIsTapped)
 {
     std::vector<std::shared_ptr<UIAlertView>> presented;

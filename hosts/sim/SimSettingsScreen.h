@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <uikit/UITouchDriver.h>
+
+#include "SettingsSession.h"
+#include "SimScreen.h"
+
+class WheelScroller;
+
+// The Settings application in the window: the very session dayvane-settings
+// runs (the Settings list, the Dayvane entry opened at start, the pane
+// stack), kept up, with a person's pointer on it. Rows, switches and
+// sliders take touches as on the device; the navigation bar's back button
+// goes back; a shown alert is modal, and a press on one of its buttons
+// taps it. Main thread only.
+class SimSettingsScreen : public SimScreen {
+public:
+    explicit SimSettingsScreen(SettingsOptions options);
+    ~SimSettingsScreen() override;
+
+    std::optional<SettingsSession::Failure> start();
+
+    std::string title() const override { return "Settings"; }
+    std::shared_ptr<UIView> rootView() const override;
+    void pointerDown(CGPoint point) override;
+    void pointerMoved(CGPoint point) override;
+    void pointerUp(CGPoint point) override;
+    void wheel(CGPoint point, CGFloat points) override;
+    bool isScrolling() const override;
+
+    // A step of dayvane-settings ("tap Calendars"); the line naming it when
+    // it cannot be taken, and then nothing was changed.
+    std::optional<std::string> perform(const std::string& step);
+    // The pane below, as the back button does; false on the Settings list.
+    bool goBack();
+
+    SettingsSession& session() { return session_; }
+
+private:
+    void tapAlert(CGPoint point);
+
+    SettingsSession session_;
+    std::optional<UITouchDriver> touches_;
+    std::shared_ptr<WheelScroller> wheel_;
+    enum class Press { None, Back, Alert, Touch };
+    Press press_ = Press::None;
+};
