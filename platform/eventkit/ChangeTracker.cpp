@@ -6,13 +6,21 @@
 
 namespace eventkit_detail {
 
-ChangeTracker::ChangeTracker() : watching_(watcher_.isActive()) {}
+void ChangeTracker::startWatching()
+{
+    if (watcher_)
+        return;
+    watcher_ = std::make_unique<FileWatcher>();
+    watching_ = watcher_->isActive();
+    // What changed before the watches were added is not reported.
+    lost_ = true;
+}
 
 bool ChangeTracker::takeChanges()
 {
-    if (!watcher_.isActive())
+    if (!watcher_ || !watcher_->isActive())
         return false;
-    FileWatcher::Changes changes = watcher_.takeChanges();
+    FileWatcher::Changes changes = watcher_->takeChanges();
     if (changes.overflowed) {
         if (!refusedSinceTaken_)
             NSLogMessage("EKEventStore: changes to the calendars were lost; every calendar is checked again");
@@ -43,7 +51,7 @@ bool ChangeTracker::canWatch(const std::filesystem::path& folder, const FileSign
     // One the watcher would refuse is read (or refused) as before, without a new log line.
     if (::access(folder.c_str(), R_OK | X_OK) != 0)
         return false;
-    if (!watcher_.watchFolder(folder)) {
+    if (!watcher_->watchFolder(folder)) {
         watching_ = false;
         refusedSinceTaken_ = true;
         return false;
@@ -83,7 +91,7 @@ std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesyste
 
 void ChangeTracker::watchFile(const std::filesystem::path& file)
 {
-    if (!watching_ || !watcher_.watchFile(file)) {
+    if (!watching_ || !watcher_->watchFile(file)) {
         if (watching_)
             refusedSinceTaken_ = true;
         watching_ = false;

@@ -54,6 +54,7 @@ struct EKEventStore::Impl {
     ChangeTracker tracker;
     std::vector<std::pair<ObserverID, std::shared_ptr<std::function<void()>>>> observers;
     ObserverID nextObserver = 1;
+    unsigned refreshes = 0;
     std::optional<NSRunLoop::SourceID> readSource;
 
     ~Impl() { stopReading(); }
@@ -315,11 +316,16 @@ std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendars() const
 
 void EKEventStore::refreshSourcesIfNecessary()
 {
+    // A process that shows the list once refreshes once (right after
+    // opening the store): it is not worth a watch.
+    if (++impl_->refreshes > 1)
+        impl_->tracker.startWatching();
     impl_->synchronize();
 }
 
 EKEventStore::ObserverID EKEventStore::addCalendarsChangedObserver(std::function<void()> observer)
 {
+    impl_->tracker.startWatching();
     const ObserverID id = impl_->nextObserver++;
     impl_->observers.emplace_back(id, std::make_shared<std::function<void()>>(std::move(observer)));
     impl_->readWhileObserved();

@@ -49,11 +49,12 @@ public:
     std::vector<std::shared_ptr<EKCalendar>> calendars() const;
 
     // Re-reads the files and folders added, removed or changed since they
-    // were read. The store learns what changed from the kernel's file
-    // notifications, so a refresh with nothing changed looks at no file;
-    // where they cannot be had (no watch, a folder behind a link) it looks
-    // at each file's size and times, as it does once after notifications
-    // were lost.
+    // were read. From its second refresh on (or its first observer), the
+    // store learns what changed from the kernel's file notifications, so a
+    // refresh with nothing changed looks at no file; before that, and where
+    // they cannot be had (no watch, a folder behind a link), it looks at
+    // each file's size and times, as it does once after notifications were
+    // lost.
     void refreshSourcesIfNecessary();
 
     // Calls `observer` on the main run loop (from a read source it adds

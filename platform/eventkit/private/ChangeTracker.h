@@ -26,10 +26,15 @@ public:
     // How a folder was reached from the folder above it.
     enum class Reach { Direct, ThroughLink };
 
-    ChangeTracker();
+    // Watches from the next pass on; until then every pass lists every
+    // folder. A process that watched anything pays for it when it ends (the
+    // kernel waits for a grace period to take the watches down, some
+    // milliseconds), so a store that is only read once never starts.
+    void startWatching();
+    bool isWatching() const { return watcher_ != nullptr; }
 
-    // Readable while changes wait to be taken; -1 when nothing can be watched.
-    int fileDescriptor() const { return watcher_.fileDescriptor(); }
+    // Readable while changes wait to be taken; -1 when nothing is watched.
+    int fileDescriptor() const { return watcher_ ? watcher_->fileDescriptor() : -1; }
 
     // Takes what the kernel reported since the last call (kept until the
     // pass that looks at it ends); true when anything was.
@@ -68,8 +73,8 @@ private:
 
     bool canWatch(const std::filesystem::path& folder, const FileSignature& signature, Reach reach);
 
-    FileWatcher watcher_;
-    bool watching_;  // false once a watch was refused: no more are tried
+    std::unique_ptr<FileWatcher> watcher_;
+    bool watching_ = false;  // false once a watch was refused: no more are tried
     bool passed_ = false;
     bool lost_ = false;
     bool refusedSinceTaken_ = false;  // the watcher logged it already

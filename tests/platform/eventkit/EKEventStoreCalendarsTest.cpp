@@ -154,8 +154,8 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
     EXPECT_EQ(titles(), (std::vector<std::string>{"Before", "Kept", "Removed", "Team before", "Team gone", "Team kept",
                                                   "Team kept"}));
 
-    // A file rewritten behind the store's back with the same size and time
-    // is still read again: the kernel said it changed.
+    // The untouched file is rewritten behind the store's back with the same
+    // size and time: a store not yet watching has no reason to read it again.
     struct stat before {};
     ASSERT_EQ(stat(untouched.c_str(), &before), 0);
     device.write("Untouched.ics", eventNamed("Knew"));
@@ -175,7 +175,7 @@ TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothi
     EXPECT_EQ(calendars[0]->title(), "Added");
     EXPECT_EQ(calendars[1]->title(), "Changed");
     EXPECT_EQ(calendars[3]->title(), "Untouched");
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Added", "After, longer", "Knew", "Team after", "Team kept",
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Added", "After, longer", "Kept", "Team after", "Team kept",
                                                   "Team kept", "Team new"}));
     store->refreshSourcesIfNecessary();  // nothing changed since
     EXPECT_EQ(titles().size(), 7u);

@@ -61,6 +61,9 @@ public:
         store_ = device_.open();
         EXPECT_EQ(everything(*store_),
                   (std::vector<std::string>{"calendar Team", "calendar Work", "Work", "TeamA", "TeamB"}));
+        // It watches from its second refresh on.
+        store_->refreshSourcesIfNecessary();
+        store_->refreshSourcesIfNecessary();
     }
 
     StoreFixture& device() { return device_; }
