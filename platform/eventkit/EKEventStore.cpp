@@ -261,6 +261,12 @@ void EKEventStore::Impl::changesArrived()
 void EKEventStore::Impl::readWhileObserved()
 {
     const bool observed = !observers.empty() || !everyStoreObservers().empty();
+    if (observed && !tracker.isWatching()) {
+        // Watches are added as the folders are listed: list them now, so
+        // that the first change is heard.
+        tracker.startWatching();
+        synchronize();
+    }
     if (observed && !readSource && tracker.fileDescriptor() >= 0)
         readSource = NSRunLoop::mainRunLoop().addReadSource(tracker.fileDescriptor(), [this] { changesArrived(); });
     else if (!observed)
@@ -325,7 +331,6 @@ void EKEventStore::refreshSourcesIfNecessary()
 
 EKEventStore::ObserverID EKEventStore::addCalendarsChangedObserver(std::function<void()> observer)
 {
-    impl_->tracker.startWatching();
     const ObserverID id = impl_->nextObserver++;
     impl_->observers.emplace_back(id, std::make_shared<std::function<void()>>(std::move(observer)));
     impl_->readWhileObserved();

@@ -63,7 +63,9 @@ public:
     // refreshSourcesIfNecessary and queries again. One call may stand for
     // many changes, or for one that leaves every list as it was. Never
     // called where changes cannot be watched. The observer may add or remove
-    // observers, also itself.
+    // observers, also itself. A store's first observer (of it or of every
+    // store) makes it start watching, which reads its sources again as a
+    // refresh does.
     using ObserverID = std::uint64_t;
     ObserverID addCalendarsChangedObserver(std::function<void()> observer);
     void removeCalendarsChangedObserver(ObserverID observer);
