@@ -6,16 +6,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <SDL.h>
 
 #include <foundation/NSLog.h>
 
-ReadableWaker::ReadableWaker(int descriptor, std::uint32_t eventType) : descriptor_(descriptor), eventType_(eventType)
+ReadableWaker::ReadableWaker(std::uint32_t eventType) : eventType_(eventType)
 {
-    stopDescriptor_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stopDescriptor_ < 0 || descriptor_ < 0) {
-        NSLog("dayvane-sim: cannot wait for file changes beside the window (%s); they show at the next event",
+    controlDescriptor_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (controlDescriptor_ < 0) {
+        NSLog("dayvane-sim: cannot wait for file changes beside the window (%s); they show at the next input",
               std::string(std::strerror(errno)));
         return;
     }
@@ -25,13 +26,35 @@ ReadableWaker::ReadableWaker(int descriptor, std::uint32_t eventType) : descript
 ReadableWaker::~ReadableWaker()
 {
     if (thread_.joinable()) {
-        std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(stopDescriptor_, &one, sizeof one);
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        kick();
         servedSignal_.release();
         thread_.join();
     }
-    if (stopDescriptor_ >= 0)
-        ::close(stopDescriptor_);
+    if (controlDescriptor_ >= 0)
+        ::close(controlDescriptor_);
+}
+
+void ReadableWaker::kick()
+{
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(controlDescriptor_, &one, sizeof one);
+}
+
+void ReadableWaker::waitOn(std::vector<int> descriptors)
+{
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (descriptors == descriptors_)
+            return;
+        descriptors_ = std::move(descriptors);
+    }
+    kick();
 }
 
 void ReadableWaker::served()
@@ -43,28 +66,38 @@ void ReadableWaker::served()
 void ReadableWaker::wait()
 {
     for (;;) {
-        pollfd waits[2] = {{descriptor_, POLLIN, 0}, {stopDescriptor_, POLLIN, 0}};
-        int ready = ::poll(waits, 2, -1);
+        std::vector<pollfd> waits;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            waits.push_back({controlDescriptor_, POLLIN, 0});
+            for (int descriptor : descriptors_)
+                waits.push_back({descriptor, POLLIN, 0});
+        }
+        int ready = ::poll(waits.data(), waits.size(), -1);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0 || (waits[1].revents & POLLIN))
+        if (ready < 0)
             return;
-        if (waits[0].revents & POLLNVAL)
-            return;  // the descriptor was closed under us: nothing more to wait for
+        if (waits[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] ssize_t read = ::read(controlDescriptor_, &count, sizeof count);
+            continue;  // told to stop, or what to wait on changed
+        }
+        // Readable, at its end, or closed under us (the run loop then drops
+        // its source): the main thread serves it either way.
         eventPending_ = true;
         SDL_Event event{};
         event.type = eventType_;
-        pollfd stop = {stopDescriptor_, POLLIN, 0};
         if (SDL_PushEvent(&event) <= 0) {
             // A full queue: the window is busy and reads it soon; try again.
             eventPending_ = false;
-            if (::poll(&stop, 1, 100) > 0)
-                return;
+            pollfd control = {controlDescriptor_, POLLIN, 0};
+            ::poll(&control, 1, 100);
             continue;
         }
-        // Until the main thread has read, the descriptor stays readable.
+        // Until the main thread has read, the descriptors stay readable.
         servedSignal_.acquire();
-        if (::poll(&stop, 1, 0) > 0)
-            return;
     }
 }

@@ -2,33 +2,41 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 // Wakes the window's event wait when a descriptor of the run loop's read
-// sources (the file watcher's) has something to read: SDL waits only on its
-// own display connection, so a thread waits on the descriptor and puts an
-// event of the type eventType() into SDL's queue. It then waits until the
-// main thread has served the source (served()), so that one change gives
-// one event, not a stream of them. The descriptor stays the caller's.
+// sources (the event store's and the preferences' file watches) has
+// something to read: SDL waits only on its own display connection, so a
+// thread waits on the descriptors and puts an event of the type eventType()
+// into SDL's queue. It then waits until the main thread has served the
+// sources (served()), so that one change gives one event, not a stream of
+// them. The descriptors stay their owners'.
 class ReadableWaker {
 public:
-    // `eventType` comes from SDL_RegisterEvents; starts waiting at once.
-    ReadableWaker(int descriptor, std::uint32_t eventType);
+    // `eventType` comes from SDL_RegisterEvents; waits on nothing until told what.
+    explicit ReadableWaker(std::uint32_t eventType);
     ~ReadableWaker();
     ReadableWaker(const ReadableWaker&) = delete;
     ReadableWaker& operator=(const ReadableWaker&) = delete;
 
     std::uint32_t eventType() const { return eventType_; }
+    // What to wait on from now on (the main thread, before it waits).
+    void waitOn(std::vector<int> descriptors);
     // Tells the thread that what waited has been read; it waits again.
     void served();
 
 private:
     void wait();
+    void kick();
 
-    int descriptor_;
     std::uint32_t eventType_;
-    int stopDescriptor_ = -1;
+    int controlDescriptor_ = -1;
+    std::mutex mutex_;
+    std::vector<int> descriptors_;  // guarded by mutex_
+    bool stopping_ = false;  // guarded by mutex_
     std::atomic<bool> eventPending_ = false;
     std::binary_semaphore servedSignal_{0};
     std::thread thread_;

@@ -7,24 +7,25 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <eventkit/EKEventStore.h>
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSDateFormatter.h>
 #include <foundation/NSLog.h>
 #include <foundation/NSRunLoop.h>
+#include <foundation/NSTimer.h>
 #include <uikit/UIRenderContext.h>
 #include <uikit/UIView.h>
 #include <uikit/UIViewDump.h>
 #include <uikit/UIViewRenderer.h>
 
-#include "DeviceFileWatch.h"
 #include "ReadableWaker.h"
 #include "SimClock.h"
 #include "SimLockScreen.h"
 #include "SimSettingsScreen.h"
+#include "lockscreen/FileWatchSource.h"
 
 namespace {
 
-constexpr const char* kCalendarsPath = "/User/Library/Calendars";
 constexpr const char* kPreferencesPath = "/User/Library/Preferences/com.brindlework.Dayvane.plist";
 constexpr std::string_view kNextRefreshSaid = "CalendarView: Next refresh at ";
 // A frame while something moves.
@@ -68,7 +69,11 @@ SimApp::~SimApp()
 {
     NSLogSetListener(nullptr);
     waker_.reset();
-    fileWatch_.reset();
+    if (calendarsObserver_)
+        EKEventStore::removeCalendarsChangedObserverOfEveryStore(calendarsObserver_);
+    if (calendarsSettle_)
+        calendarsSettle_->invalidate();
+    preferencesWatch_.reset();
     screens_.clear();
     settingsScreen_.reset();
     lockScreen_.reset();
@@ -117,41 +122,51 @@ std::optional<SimApp::Failure> SimApp::start()
                          static_cast<int>(std::lround(size.height * scale)), options_.closesAfterSteps()))
         return Failure{1, *error};
 
-    std::vector<std::filesystem::path> calendarSources;
-    for (const std::filesystem::path& source : options_.lockScreen().calendars()) {
-        std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(source, error);
-        calendarSources.push_back(error ? source : absolute);
-    }
-    if (calendarSources.empty()) {
-        if (std::optional<std::filesystem::path> calendars = DeviceRoot::resolve(kCalendarsPath))
-            calendarSources.push_back(*calendars);
-    }
-    std::filesystem::path preferences = DeviceRoot::resolve(kPreferencesPath).value_or(std::filesystem::path());
-    fileWatch_ = std::make_unique<DeviceFileWatch>(
-        std::move(calendarSources), std::move(preferences), [this](const DeviceFileWatch::Change& change) {
-            std::string what = change.everything ? std::string("files") : change.example.filename().string();
-            if (change.calendars || change.everything) {
-                calendarsChanged(what);
-            } else {
-                std::lock_guard lock(statusMutex_);
-                lastChange_ = what + " at " + clockTime() + " (shows at the next relock)";
-            }
-            dirty_ = true;
-        });
+    watchFiles();
     Uint32 wakeEvent = SDL_RegisterEvents(1);
-    if (fileWatch_->fileDescriptor() >= 0 && wakeEvent != static_cast<Uint32>(-1))
-        waker_ = std::make_unique<ReadableWaker>(fileWatch_->fileDescriptor(), wakeEvent);
+    if (wakeEvent != static_cast<Uint32>(-1)) {
+        waker_ = std::make_unique<ReadableWaker>(wakeEvent);
+        waitOnReadSources();
+    }
     draw();
     return std::nullopt;
 }
 
-void SimApp::calendarsChanged(const std::string& what)
+void SimApp::watchFiles()
 {
-    // The host's one way to have the plug-in read its calendars again.
+    // The plug-in's store learns from the kernel which of its files changed.
+    calendarsObserver_ = EKEventStore::addCalendarsChangedObserverOfEveryStore([this] {
+        if (calendarsSettle_ && calendarsSettle_->isValid())
+            return;  // one new view for a whole burst
+        calendarsSettle_ = NSTimer::scheduledTimerWithTimeInterval(
+            calendarsSettleSeconds, std::make_shared<int>(0), [this](NSTimer&) { calendarsChanged(); }, PlistValue(),
+            false);
+    });
+    // A setting shows at the next relock, as on the device; the person sees that it came.
+    preferencesWatch_ = std::make_unique<FileWatchSource>([this](const FileWatcher::Changes& changes) {
+        std::string what = changes.paths.empty() ? std::string("preferences") : changes.paths[0].filename().string();
+        std::lock_guard lock(statusMutex_);
+        lastChange_ = what + " at " + clockTime() + " (shows at the next relock)";
+        dirty_ = true;
+    });
+    if (std::optional<std::filesystem::path> preferences = DeviceRoot::resolve(kPreferencesPath))
+        preferencesWatch_->watcher().watchFile(*preferences);
+}
+
+void SimApp::calendarsChanged()
+{
+    calendarsSettle_.reset();
+    // As on the device: the plug-in builds its view, and so its lists, anew.
     lockScreen_->relock();
     std::lock_guard lock(statusMutex_);
-    lastChange_ = what + " at " + clockTime();
+    lastChange_ = "calendars at " + clockTime();
+    dirty_ = true;
+}
+
+void SimApp::waitOnReadSources()
+{
+    if (waker_)
+        waker_->waitOn(NSRunLoop::mainRunLoop().readSourceDescriptors());
 }
 
 void SimApp::heard(std::string_view message)
@@ -386,6 +401,7 @@ void SimApp::handlePendingEvents()
         handle(event);
     if (needsDrawing())
         draw();
+    waitOnReadSources();
 }
 
 void SimApp::run()
@@ -396,6 +412,7 @@ void SimApp::run()
         clock.catchUp();
         if (needsDrawing())
             draw();
+        waitOnReadSources();
         std::optional<int> wait =
             UIView::animationsRunning() ? std::optional<int>(kFrameMilliseconds) : clock.millisecondsUntilNextTimer();
         SDL_Event event;

@@ -15,7 +15,8 @@
 #include "SimWindow.h"
 
 union SDL_Event;
-class DeviceFileWatch;
+class FileWatchSource;
+class NSTimer;
 class ReadableWaker;
 class SimLockScreen;
 class SimScreen;
@@ -73,6 +74,9 @@ public:
     static constexpr int settingsScreenIndex = 1;
     // Points a wheel's notch or an arrow key scrolls.
     static constexpr CGFloat pointsPerNotch = 40;
+    // How long a burst of calendar changes (a sync, an editor's save) is let
+    // settle before the list is built again.
+    static constexpr double calendarsSettleSeconds = 0.2;
 
 private:
     // The reason when there is no display.
@@ -83,7 +87,9 @@ private:
     std::optional<CGPoint> windowPoint(int x, int y) const;
     SimScreen* screen(int index) const;
     void heard(std::string_view message);
-    void calendarsChanged(const std::string& what);
+    void watchFiles();
+    void calendarsChanged();
+    void waitOnReadSources();
     bool needsDrawing() const;
 
     SimOptions options_;
@@ -94,7 +100,9 @@ private:
     int current_ = lockScreenIndex;
     SimWindow window_;
     std::unique_ptr<UIRenderContext> surface_;
-    std::unique_ptr<DeviceFileWatch> fileWatch_;
+    std::unique_ptr<FileWatchSource> preferencesWatch_;
+    std::uint64_t calendarsObserver_ = 0;
+    std::shared_ptr<NSTimer> calendarsSettle_;
     std::unique_ptr<ReadableWaker> waker_;
     std::optional<int> pointerScreen_;
     bool quit_ = false;

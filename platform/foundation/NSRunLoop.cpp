@@ -231,6 +231,16 @@ void NSRunLoop::serveReadySources()
     serve(ready);
 }
 
+std::vector<int> NSRunLoop::readSourceDescriptors() const
+{
+    std::vector<int> descriptors;
+    for (const ReadSource& source : sources_) {
+        if (std::find(descriptors.begin(), descriptors.end(), source.descriptor) == descriptors.end())
+            descriptors.push_back(source.descriptor);
+    }
+    return descriptors;
+}
+
 void NSRunLoop::serve(const std::vector<std::pair<SourceID, short>>& ready)
 {
     for (const auto& [readyID, events] : ready) {

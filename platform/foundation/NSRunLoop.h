@@ -59,6 +59,9 @@ public:
     // For hosts with their own event loop: runs, without waiting, the
     // handlers of the sources readable now.
     void serveReadySources();
+    // For hosts that wait in an event loop of their own: the descriptors of
+    // the read sources, to wait on beside their own (each once, in no order).
+    std::vector<int> readSourceDescriptors() const;
 
     // Observers run each time the loop is about to wait, once the timers
     // that were due have fired and the readable sources were served (on the

@@ -404,11 +404,13 @@ TEST_F(SimWindowTest, AnEditedCalendarShowsAtOnce)
     for (int attempt = 0; attempt < 50 && !woken; ++attempt) {
         if (SDL_WaitEventTimeout(&event, 100)) {
             app->handle(event);
+            // A burst of changes is let settle first.
+            runFor(SimApp::calendarsSettleSeconds + 0.1);
             woken = hasText(lockScreenDump(), "Breakfast with Ana");
         }
     }
     EXPECT_TRUE(woken);
-    EXPECT_NE(app->statusLine().find("changed: Work.ics"), std::string::npos) << app->statusLine();
+    EXPECT_NE(app->statusLine().find("changed: calendars"), std::string::npos) << app->statusLine();
 }
 
 TEST_F(SimWindowTest, TheScreenshotIsWhatTheWindowShows)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,25 @@ std::shared_ptr<NSTimer> after(double seconds, std::function<void()> action)
     auto holder = std::make_shared<int>(0);
     return NSTimer::scheduledTimerWithTimeInterval(
         seconds, holder, [action = std::move(action)](NSTimer&) { action(); }, PlistValue(), false);
+}
+
+TEST(NSRunLoopSourceTest, AHostWaitingElsewhereLearnsEachDescriptorOnce)
+{
+    loop().reset();
+    Pipe first;
+    Pipe second;
+    NSRunLoop::SourceID one = loop().addReadSource(first.readEnd(), [&] { first.drain(); });
+    loop().addReadSource(first.readEnd(), [&] { first.drain(); });
+    loop().addReadSource(second.readEnd(), [&] { second.drain(); });
+    std::vector<int> descriptors = loop().readSourceDescriptors();
+    std::sort(descriptors.begin(), descriptors.end());
+    std::vector<int> expected = {first.readEnd(), second.readEnd()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(descriptors, expected);
+    loop().removeReadSource(one);
+    EXPECT_EQ(loop().readSourceDescriptors().size(), 2u);  // the other source of the first pipe stays
+    loop().reset();
+    EXPECT_TRUE(loop().readSourceDescriptors().empty());
 }
 
 TEST(NSRunLoopSourceTest, RealClockWakesForAReadableSource)
