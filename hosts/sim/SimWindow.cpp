@@ -21,7 +21,10 @@ std::optional<std::string> SimWindow::open(const std::string& title, int width, 
     if (!window_)
         return std::string("cannot open a window: ") + SDL_GetError();
     // Pixels are drawn by our own renderer; the window only shows them, so
-    // software is all it takes and works on every display.
+    // software is all it takes and works on every display. Without the hint
+    // SDL would show its software surface through OpenGL, and a display
+    // without a graphics card would start a thread of Mesa's a processor.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_)
         return std::string("cannot draw in the window: ") + SDL_GetError();
