@@ -1,8 +1,11 @@
 #include <uikit/private/TextEngine.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 
 #include <foundation/NSLog.h>
 #include <foundation/PropertyListFile.h>
+#include <uikit/private/TextMetricsCache.h>
 
 namespace {
 
@@ -158,6 +162,63 @@ void loadFontConfiguration()
         FcInit();
 }
 
+void addFolders(std::vector<std::string>& paths, FcStrList* list)
+{
+    if (!list)
+        return;
+    while (FcChar8* path = FcStrListNext(list))
+        paths.emplace_back(reinterpret_cast<const char*>(path));
+    FcStrListDone(list);
+}
+
+// The libraries whose code decides which font a name gets and how wide a
+// text is: an update of any of them may change a result.
+constexpr const char* kTextLibraries[] = {"libpango", "libcairo",    "libharfbuzz", "libfontconfig",
+                                          "libfreetype", "libfribidi", "libglib", "libgobject",
+                                          "libthai",  "libdatrie",  "libuikit"};
+
+int addTextLibrary(dl_phdr_info* info, std::size_t, void* data)
+{
+    if (!info->dlpi_name || !info->dlpi_name[0])
+        return 0;
+    const std::string_view path(info->dlpi_name);
+    const std::string_view file = path.substr(path.find_last_of('/') + 1);
+    for (const char* library : kTextLibraries) {
+        if (file.starts_with(library)) {
+            static_cast<std::vector<std::string>*>(data)->emplace_back(path);
+            break;
+        }
+    }
+    return 0;
+}
+
+// A user's configuration and fonts that fontconfig would read if they were
+// there: looked for, so that making them outdates what was resolved without them.
+void addUserFontPlaces(std::vector<std::string>& paths)
+{
+    const char* home = std::getenv("HOME");
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::string config = configHome && configHome[0] ? std::string(configHome)
+                         : home                      ? std::string(home) + "/.config"
+                                                     : std::string();
+    std::string data = dataHome && dataHome[0] ? std::string(dataHome)
+                       : home                  ? std::string(home) + "/.local/share"
+                                               : std::string();
+    if (!config.empty()) {
+        paths.push_back(config + "/fontconfig");
+        paths.push_back(config + "/fontconfig/fonts.conf");
+        paths.push_back(config + "/fontconfig/conf.d");
+    }
+    if (!data.empty())
+        paths.push_back(data + "/fonts");
+    if (home) {
+        paths.push_back(std::string(home) + "/.fonts");
+        paths.push_back(std::string(home) + "/.fonts.conf");
+        paths.push_back(std::string(home) + "/.fonts.conf.d");
+    }
+}
+
 }  // namespace
 
 TextEngine& TextEngine::shared()
@@ -169,9 +230,29 @@ TextEngine& TextEngine::shared()
 TextEngine::TextEngine()
 {
     loadFontConfiguration();
+    TextMetricsCache::shared().engineStarted(startedFiles());
     fontMap_ = pango_cairo_font_map_new();
     context_ = pango_font_map_create_context(fontMap_);
     configureContext(context_);
+}
+
+std::vector<TextMetricsCacheFile::FileIdentity> TextEngine::startedFiles() const
+{
+    std::vector<std::string> paths;
+    addFolders(paths, FcConfigGetConfigFiles(nullptr));
+    addFolders(paths, FcConfigGetConfigDirs(nullptr));
+    addFolders(paths, FcConfigGetFontDirs(nullptr));
+    addFolders(paths, FcConfigGetCacheDirs(nullptr));
+    addUserFontPlaces(paths);
+    paths.push_back(substitutionTablePath());
+    dl_iterate_phdr(addTextLibrary, &paths);
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    std::vector<TextMetricsCacheFile::FileIdentity> files;
+    files.reserve(paths.size());
+    for (const std::string& path : paths)
+        files.push_back(TextMetricsCacheFile::identityOf(path));
+    return files;
 }
 
 std::string TextEngine::substitutionTablePath() const
@@ -239,6 +320,8 @@ std::optional<TextEngine::Face> TextEngine::faceForPattern(FcPattern* pattern, s
     char* descriptionText = pango_font_description_to_string(description);
     Face face{patternString(pattern, FC_FAMILY).value_or(""), patternString(pattern, FC_STYLE).value_or(""),
               descriptionText};
+    if (std::optional<std::string> file = patternString(pattern, FC_FILE))
+        TextMetricsCache::shared().engineUsedFile(*file);
     g_free(descriptionText);
 
     // Pango matches a description on its own; make sure it lands on this face.

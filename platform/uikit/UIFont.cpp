@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <uikit/private/TextEngine.h>
+#include <uikit/private/TextMetricsCache.h>
 
 namespace {
 
@@ -31,27 +32,52 @@ public:
         return *cache;
     }
 
-    std::shared_ptr<UIFont> font(std::string_view name, CGFloat size, const std::optional<TextEngine::Face>& face)
+    // `resolveFace` runs only when neither this process nor the text metrics
+    // cache knows the font; `persistentKey` names how it resolves.
+    template <typename ResolveFace>
+    std::shared_ptr<UIFont> font(std::string_view name, CGFloat size, const std::string& persistentKey,
+                                 ResolveFace resolveFace)
     {
-        if (!face)
-            return nullptr;
         std::uint32_t sizeBits = 0;
         std::memcpy(&sizeBits, &size, sizeof size);
         std::lock_guard lock(mutex_);
         auto key = std::make_pair(std::string(name), sizeBits);
         if (auto found = fonts_.find(key); found != fonts_.end())
             return found->second;
-        std::string description = TextEngine::describe(*face, size);
-        std::optional<TextEngine::Metrics> metrics = TextEngine::shared().metrics(*face, size);
-        if (!metrics)
+        std::string fullKey = persistentKey;
+        fullKey += '\0';
+        fullKey.append(reinterpret_cast<const char*>(&sizeBits), sizeof sizeBits);
+        std::optional<TextMetricsCacheFile::Font> record = TextMetricsCache::shared().font(fullKey);
+        if (!record) {
+            record = resolve(size, resolveFace());
+            TextMetricsCache::shared().rememberFont(fullKey, *record);
+        }
+        if (!record->found)
             return nullptr;
-        auto font = std::make_shared<UIFont>(std::string(name), size, face->family, face->style, description,
-                                             metrics->ascender, metrics->descender);
+        auto font = std::make_shared<UIFont>(std::string(name), size, record->family, record->style,
+                                             record->description, record->ascender, record->descender);
         fonts_.emplace(std::move(key), font);
         return font;
     }
 
 private:
+    static TextMetricsCacheFile::Font resolve(CGFloat size, const std::optional<TextEngine::Face>& face)
+    {
+        TextMetricsCacheFile::Font record;
+        if (!face)
+            return record;
+        std::optional<TextEngine::Metrics> metrics = TextEngine::shared().metrics(*face, size);
+        if (!metrics)
+            return record;
+        record.found = true;
+        record.family = face->family;
+        record.style = face->style;
+        record.description = TextEngine::describe(*face, size);
+        record.ascender = metrics->ascender;
+        record.descender = metrics->descender;
+        return record;
+    }
+
     std::mutex mutex_;
     std::map<std::pair<std::string, std::uint32_t>, std::shared_ptr<UIFont>> fonts_;
 };
@@ -62,7 +88,8 @@ std::shared_ptr<UIFont> systemFont(const char* name, const char* fallbackFamily,
         size = UIFont::systemFontSize();
     if (auto font = UIFont::fontWithName(name, size))
         return font;
-    return FontCache::shared().font(name, size, TextEngine::shared().resolveFamily(fallbackFamily));
+    return FontCache::shared().font(name, size, std::string("family\0") + fallbackFamily + '\0' + name,
+                                    [&] { return TextEngine::shared().resolveFamily(fallbackFamily); });
 }
 
 }  // namespace
@@ -78,7 +105,8 @@ std::shared_ptr<UIFont> UIFont::fontWithName(std::string_view name, CGFloat size
 {
     if (!isUsableSize(size))
         return nullptr;
-    return FontCache::shared().font(name, size, TextEngine::shared().resolve(name));
+    return FontCache::shared().font(name, size, "name\0" + std::string(name),
+                                    [&] { return TextEngine::shared().resolve(name); });
 }
 
 std::shared_ptr<UIFont> UIFont::systemFontOfSize(CGFloat size)

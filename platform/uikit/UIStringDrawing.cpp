@@ -4,12 +4,18 @@
 
 #include <uikit/UIFont.h>
 #include <uikit/private/TextEngine.h>
+#include <uikit/private/TextMetricsCache.h>
 
 CGSize sizeWithFont(std::string_view text, const std::shared_ptr<UIFont>& font)
 {
     std::shared_ptr<UIFont> used = font ? font : UIFont::systemFontOfSize(UIFont::systemFontSize());
     if (!used)
         return CGSizeMake(0, 0);
-    CGSize size = TextEngine::shared().measure(text, used->resolvedDescription());
-    return CGSizeMake(std::ceil(size.width), std::ceil(size.height));
+    const std::string& description = used->resolvedDescription();
+    std::optional<CGSize> size = TextMetricsCache::shared().size(description, text);
+    if (!size) {
+        size = TextEngine::shared().measure(text, description);
+        TextMetricsCache::shared().rememberSize(description, text, *size);
+    }
+    return CGSizeMake(std::ceil(size->width), std::ceil(size->height));
 }

@@ -20,6 +20,7 @@
 #include <pango/pangocairo.h>
 
 #include <coregraphics/CGGeometry.h>
+#include <uikit/private/TextMetricsCacheFile.h>
 
 class TextEngine {
 public:
@@ -67,6 +68,10 @@ public:
 
     // The substitution table's file, found beside the library.
     std::string substitutionTablePath() const;
+    // What the engine's results depend on, as it starts: the font
+    // configuration's files and folders, font and cache folders, the
+    // substitution table, the text libraries.
+    std::vector<TextMetricsCacheFile::FileIdentity> startedFiles() const;
 
     ~TextEngine() = delete;  // lives for the process
 
