@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::optional<TextMetricsCacheFile::Contents> reread = TextMetricsCacheFile::decode(again, problem);
     if (!reread)
         fail("its own bytes are refused");
-    if (reread->context != contents->context || reread->files != contents->files ||
-        reread->fonts != contents->fonts || reread->sizes.size() != contents->sizes.size())
+    if (reread->context != contents->context || reread->files != contents->files || reread->fonts != contents->fonts ||
+        reread->sizes.size() != contents->sizes.size())
         fail("read back as another cache");
     return 0;
 }

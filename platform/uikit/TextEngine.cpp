@@ -173,9 +173,9 @@ void addFolders(std::vector<std::string>& paths, FcStrList* list)
 
 // The libraries whose code decides which font a name gets and how wide a
 // text is: an update of any of them may change a result.
-constexpr const char* kTextLibraries[] = {"libpango", "libcairo",    "libharfbuzz", "libfontconfig",
-                                          "libfreetype", "libfribidi", "libglib", "libgobject",
-                                          "libthai",  "libdatrie",  "libuikit"};
+constexpr const char* kTextLibraries[] = {"libpango",    "libcairo",   "libharfbuzz", "libfontconfig",
+                                          "libfreetype", "libfribidi", "libglib",     "libgobject",
+                                          "libthai",     "libdatrie",  "libuikit"};
 
 int addTextLibrary(dl_phdr_info* info, std::size_t, void* data)
 {

@@ -156,8 +156,7 @@ std::string TextMetricsCacheFile::encode(const Contents& contents)
     return std::move(file.bytes());
 }
 
-std::optional<TextMetricsCacheFile::Contents> TextMetricsCacheFile::decode(std::string_view bytes,
-                                                                           std::string& problem)
+std::optional<TextMetricsCacheFile::Contents> TextMetricsCacheFile::decode(std::string_view bytes, std::string& problem)
 {
     if (bytes.size() > kMaximumBytes) {
         problem = "it is too large";

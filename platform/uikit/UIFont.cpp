@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,18 @@ bool isUsableSize(CGFloat size)
     return std::isfinite(size) && size > 0 && size <= kMaxPointSize;
 }
 
+// How a font was asked for, as the text metrics cache knows it: the parts
+// apart by NUL characters, which no font name holds.
+std::string persistentKey(std::initializer_list<std::string_view> parts)
+{
+    std::string key;
+    for (std::string_view part : parts) {
+        key += part;
+        key += '\0';
+    }
+    return key;
+}
+
 // Fonts are immutable, so one object serves every request for a name and size.
 class FontCache {
 public:
@@ -33,9 +46,9 @@ public:
     }
 
     // `resolveFace` runs only when neither this process nor the text metrics
-    // cache knows the font; `persistentKey` names how it resolves.
+    // cache knows the font; `cacheKey` names how it resolves.
     template <typename ResolveFace>
-    std::shared_ptr<UIFont> font(std::string_view name, CGFloat size, const std::string& persistentKey,
+    std::shared_ptr<UIFont> font(std::string_view name, CGFloat size, const std::string& cacheKey,
                                  ResolveFace resolveFace)
     {
         std::uint32_t sizeBits = 0;
@@ -44,8 +57,7 @@ public:
         auto key = std::make_pair(std::string(name), sizeBits);
         if (auto found = fonts_.find(key); found != fonts_.end())
             return found->second;
-        std::string fullKey = persistentKey;
-        fullKey += '\0';
+        std::string fullKey = cacheKey;
         fullKey.append(reinterpret_cast<const char*>(&sizeBits), sizeof sizeBits);
         std::optional<TextMetricsCacheFile::Font> record = TextMetricsCache::shared().font(fullKey);
         if (!record) {
@@ -88,7 +100,7 @@ std::shared_ptr<UIFont> systemFont(const char* name, const char* fallbackFamily,
         size = UIFont::systemFontSize();
     if (auto font = UIFont::fontWithName(name, size))
         return font;
-    return FontCache::shared().font(name, size, std::string("family\0") + fallbackFamily + '\0' + name,
+    return FontCache::shared().font(name, size, persistentKey({"family", fallbackFamily, name}),
                                     [&] { return TextEngine::shared().resolveFamily(fallbackFamily); });
 }
 
@@ -105,7 +117,7 @@ std::shared_ptr<UIFont> UIFont::fontWithName(std::string_view name, CGFloat size
 {
     if (!isUsableSize(size))
         return nullptr;
-    return FontCache::shared().font(name, size, "name\0" + std::string(name),
+    return FontCache::shared().font(name, size, persistentKey({"name", name}),
                                     [&] { return TextEngine::shared().resolve(name); });
 }
 

@@ -44,21 +44,17 @@ class LockScreenTextMetricsCacheTest : public testing::Test {
 protected:
     LockScreenTextMetricsCacheTest()
     {
-        device.writeCalendar("Work.ics", "Work",
-                             {
-                                 {"Stand-up", "20260311T090000Z", "20260311T093000Z", "Room 1"},
-                                 {"Lunch with Sam \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "20260311T120000Z",
-                                  "20260311T130000Z"},
-                                 {"Holiday", "20260312", "20260313"},
-                                 {"\xE6\x97\xA5\xE6\x9C\xAC Trip", "20260313T083000Z", "20260313T090000Z",
-                                  "High Street 5"},
-                             });
+        device.writeCalendar(
+            "Work.ics", "Work",
+            {
+                {"Stand-up", "20260311T090000Z", "20260311T093000Z", "Room 1"},
+                {"Lunch with Sam \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "20260311T120000Z", "20260311T130000Z"},
+                {"Holiday", "20260312", "20260313"},
+                {"\xE6\x97\xA5\xE6\x9C\xAC Trip", "20260313T083000Z", "20260313T090000Z", "High Street 5"},
+            });
     }
 
-    std::filesystem::path cacheFile() const
-    {
-        return device.root() / "User/Library/Caches/UIKit/TextMetrics.cache";
-    }
+    std::filesystem::path cacheFile() const { return device.root() / "User/Library/Caches/UIKit/TextMetrics.cache"; }
 
     // One run each for the text, the dump and the picture (a run that draws
     // starts the text engine, so it comes last: the first two find the cache
