@@ -97,8 +97,13 @@ std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std
     } else {
         if (!listing || !isCalendarFolder(*listing))
             return nullptr;
-        source->listing_ = listing;
-        source->syncFolderFiles(*listing, nullptr);
+        if (listing->linksOnly) {
+            source->filesPending_ = true;
+            source->refuseLinksOut(*listing);
+        } else {
+            source->listing_ = listing;
+            source->syncFolderFiles(*listing, nullptr);
+        }
     }
     source->readMetadata(position);
     return source;
@@ -185,6 +190,19 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing, const std::se
     files_ = std::move(files);
 }
 
+void CalendarSource::refuseLinksOut(const FolderListing& listing)
+{
+    // What syncFolderFiles says of them, said as early as it was before.
+    for (const FolderListing::Entry& entry : listing.entries) {
+        if (!entry.isLink || !hasCalendarExtension(entry.name) || !entry.signature ||
+            entry.signature->kind != FileSignature::Kind::File)
+            continue;
+        const std::string devicePath = devicePath_ + "/" + entry.name;
+        if (!DeviceRoot::resolve(devicePath) && refusedLinks_.insert(entry.name).second)
+            logCalendarProblem(devicePath, "links to outside the device; passed over");
+    }
+}
+
 void CalendarSource::refresh(const FileSignature& signature, const std::shared_ptr<const FolderListing>& listing,
                              std::size_t position, const Changed& changed)
 {
@@ -208,6 +226,7 @@ void CalendarSource::refresh(const FileSignature& signature, const std::shared_p
         return;
     }
     listing_ = listing;
+    filesPending_ = false;
     syncFolderFiles(*listing, changed.names);
     const auto reported = [&](std::string_view name) {
         return changed.names && changed.names->count(std::string(name));
@@ -362,6 +381,13 @@ void CalendarSource::loadFiles()
 
 void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out)
 {
+    if (filesPending_) {
+        // Queried before any refresh: what a refresh would list. (A folder
+        // that cannot be read now is said so by the next refresh.)
+        filesPending_ = false;
+        listing_ = std::make_shared<const FolderListing>(listFolder(realPath_));
+        syncFolderFiles(*listing_, nullptr);
+    }
     loadFiles();
     std::vector<std::uint32_t> wanted;
     do {

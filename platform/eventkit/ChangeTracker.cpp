@@ -66,8 +66,12 @@ void ChangeTracker::checkEverythingAgain()
 }
 
 std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesystem::path& folder, Reach reach,
-                                                            const FileSignature* listed)
+                                                            const FileSignature* listed, EntryLooks looks)
 {
+    if (looks != EntryLooks::Each) {
+        unvouchedInPass_ = true;
+        return std::make_shared<FolderListing>(listFolder(folder, looks));
+    }
     if (!lost_) {
         if (const auto found = kept_.find(folder);
             found != kept_.end() &&

@@ -122,20 +122,26 @@ struct EKEventStore::Impl {
     }
 
     // Brings the list of calendars up to date with the sources; each kept
-    // calendar re-reads only what changed.
-    void synchronize()
+    // calendar re-reads only what changed. Opening the store lists a
+    // synced folder's files without looking at each: the refresh that
+    // follows, or the first query, looks at them.
+    enum class Pass { Opening, Refresh };
+    void synchronize(Pass pass = Pass::Refresh)
     {
         if (!mayHaveChanged())
             return;
         std::vector<std::unique_ptr<CalendarSource>> kept;
         sourceStates.clear();
+        const EntryLooks folderLooks =
+            pass == Pass::Opening && !tracker.isWatching() ? EntryLooks::LinksOnly : EntryLooks::Each;
         for (const std::string& path : sourcePaths)
-            synchronizeSource(path, kept);
+            synchronizeSource(path, kept, folderLooks);
         sources = std::move(kept);
         tracker.endPass();
     }
 
-    void synchronizeSource(const std::string& devicePath, std::vector<std::unique_ptr<CalendarSource>>& kept)
+    void synchronizeSource(const std::string& devicePath, std::vector<std::unique_ptr<CalendarSource>>& kept,
+                           EntryLooks folderLooks)
     {
         const SourceState& state = sourceStates.emplace_back(stateOf(devicePath));
         const std::optional<std::filesystem::path>& real = state.real;
@@ -169,7 +175,7 @@ struct EKEventStore::Impl {
             } else if (entry.signature->kind == FileSignature::Kind::Folder) {
                 const std::shared_ptr<const FolderListing> files = tracker.listing(
                     path, entry.isLink ? ChangeTracker::Reach::ThroughLink : ChangeTracker::Reach::Direct,
-                    &*entry.signature);
+                    &*entry.signature, folderLooks);
                 if (!files->problem.empty()) {
                     reportOnce(entryPath, files->problem);
                     continue;
@@ -301,7 +307,7 @@ EKEventStore::EKEventStore(std::vector<std::string> sourceDevicePaths) : impl_(s
     // One spelling per path, so that a calendar two sources name is listed once.
     for (std::string& path : sourceDevicePaths)
         impl_->sourcePaths.push_back(DeviceRoot::normalizedPath(path).value_or(std::move(path)));
-    impl_->synchronize();
+    impl_->synchronize(Impl::Pass::Opening);
     liveStores().insert(this);
     impl_->readWhileObserved();
 }

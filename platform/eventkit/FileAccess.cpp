@@ -143,9 +143,10 @@ std::optional<std::vector<std::string>> readRanges(const std::filesystem::path& 
     return texts;
 }
 
-FolderListing listFolder(const std::filesystem::path& path)
+FolderListing listFolder(const std::filesystem::path& path, EntryLooks looks)
 {
     FolderListing listing;
+    listing.linksOnly = looks == EntryLooks::LinksOnly;
     DIR* folder = ::opendir(path.c_str());
     if (!folder) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -164,6 +165,8 @@ FolderListing listFolder(const std::filesystem::path& path)
     forEachInParallel(listing.entries.size(), listing.entries.size() / kEntriesPerListingThread + 1,
                       [&](std::size_t i) {
                           FolderListing::Entry& item = listing.entries[i];
+                          if (looks == EntryLooks::LinksOnly && types[i] != DT_LNK && types[i] != DT_UNKNOWN)
+                              return;
                           struct stat status {};
                           if (::fstatat(descriptor, item.name.c_str(), &status, 0) == 0)
                               item.signature = signatureFromStat(status);

@@ -77,6 +77,7 @@ private:
     void readMetadata(std::size_t position);
     void readMetadataIfMoved(std::size_t position);
     void syncFolderFiles(const FolderListing& listing, const std::set<std::string>* changedNames);
+    void refuseLinksOut(const FolderListing& listing);
     void loadFiles();
     void readKeptIndex();
     void keepIndex();
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<EKCalendar> calendar_;
     std::optional<FileSignature> signature_;  // of the file, for a local calendar
     std::shared_ptr<const FolderListing> listing_;  // last synced, for a folder
+    bool filesPending_ = false;  // listed without looking at the files: not yet synced
     std::optional<FileSignature> nameSignature_, colorSignature_;  // of a folder's displayname and color
     std::optional<std::string> title_;
     CGColorRef ownColor_;  // none: the palette's, by position

@@ -46,8 +46,10 @@ public:
 
     // The folder's listing, kept or made anew (and watched from before it is
     // made). `listed`: the folder as its parent's listing saw it, when known.
+    // A listing that looks at links only is neither watched nor kept.
     std::shared_ptr<const FolderListing> listing(const std::filesystem::path& folder, Reach reach,
-                                                 const FileSignature* listed = nullptr);
+                                                 const FileSignature* listed = nullptr,
+                                                 EntryLooks looks = EntryLooks::Each);
     // A calendar file named on its own.
     void watchFile(const std::filesystem::path& file);
     // Whether the file was reported changed since the last pass: it may have

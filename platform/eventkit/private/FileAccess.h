@@ -70,9 +70,11 @@ struct FolderListing {
     };
     std::vector<Entry> entries;  // sorted by name, without hidden ones
     std::string problem;
+    bool linksOnly = false;  // only links (and entries of unknown type) were looked at
 };
 // Lists a folder and looks at each entry (relative to the open folder, so
-// that a folder of many files costs one path lookup).
-FolderListing listFolder(const std::filesystem::path& path);
+// that a folder of many files costs one path lookup), or only at its links.
+enum class EntryLooks { Each, LinksOnly };
+FolderListing listFolder(const std::filesystem::path& path, EntryLooks looks = EntryLooks::Each);
 
 }  // namespace eventkit_detail
