@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 #include <eventkit/EKEventStore.h>
@@ -54,6 +55,29 @@ std::string clockTime()
     NSDateFormatter formatter;
     formatter.setDateFormat("HH:mm:ss");
     return formatter.stringFromDate(NSRunLoop::mainRunLoop().now());
+}
+
+// The moment as the plug-in logs it ("2026-03-11 08:30:00 +0000") in the
+// device's zone, as the person reads the lock screen's clock; as it stands
+// when it has another form.
+std::string deviceTime(const std::string& logged)
+{
+    std::tm civil{};
+    int offsetHours = 0;
+    int offsetMinutes = 0;
+    char sign = '+';
+    char rest = 0;
+    if (std::sscanf(logged.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %c%2d%2d%c", &civil.tm_year, &civil.tm_mon, &civil.tm_mday,
+                    &civil.tm_hour, &civil.tm_min, &civil.tm_sec, &sign, &offsetHours, &offsetMinutes, &rest) != 9 ||
+        (sign != '+' && sign != '-'))
+        return logged;
+    civil.tm_year -= 1900;
+    civil.tm_mon -= 1;
+    double offset = (sign == '-' ? -1 : 1) * (offsetHours * 3600.0 + offsetMinutes * 60.0);
+    double seconds = static_cast<double>(::timegm(&civil)) - offset;
+    NSDateFormatter formatter;
+    formatter.setDateFormat("EEE d MMM HH:mm:ss");
+    return formatter.stringFromDate(NSDate::dateWithTimeIntervalSince1970(seconds));
 }
 
 }  // namespace
@@ -181,7 +205,7 @@ void SimApp::heard(std::string_view message)
 std::string SimApp::statusLine() const
 {
     std::lock_guard lock(statusMutex_);
-    std::string line = "Next refresh " + (nextRefresh_.empty() ? std::string("none") : nextRefresh_);
+    std::string line = "Next refresh " + (nextRefresh_.empty() ? std::string("none") : deviceTime(nextRefresh_));
     if (!lastChange_.empty())
         line += "  ·  changed: " + lastChange_;
     if (NSRunLoop::mainRunLoop().isSimulated() && options_.speed() != 1) {

@@ -315,13 +315,13 @@ TEST_F(SimWindowTest, TheUnlockKnobBringsInTheKeypadTheListFadesWithItAndAPressT
 TEST_F(SimWindowTest, TheListRefreshesItselfOnTheSimulatedClockAndTheStatusLineSaysWhen)
 {
     startApp();
-    EXPECT_NE(app->statusLine().find("Next refresh 2026-03-11 09:00:00 +0000"), std::string::npos) << app->statusLine();
+    EXPECT_NE(app->statusLine().find("Next refresh Wed 11 Mar 09:00:00"), std::string::npos) << app->statusLine();
     EXPECT_TRUE(hasText(lockScreenDump(), "Meeting 9"));
 
     // The meeting of nine is in progress from nine, and leaves the list a second after its end.
     runFor(3600);
     EXPECT_TRUE(hasText(lockScreenDump(), "Meeting 9"));
-    EXPECT_NE(app->statusLine().find("Next refresh 2026-03-11 09:30:01 +0000"), std::string::npos) << app->statusLine();
+    EXPECT_NE(app->statusLine().find("Next refresh Wed 11 Mar 09:30:01"), std::string::npos) << app->statusLine();
     runFor(1801);
     EXPECT_FALSE(hasText(lockScreenDump(), "Meeting 9"));
     EXPECT_TRUE(hasText(lockScreenDump(), "Meeting 10"));
