@@ -4,6 +4,7 @@
 #include <uikit/UIAlertView.h>
 #include <uikit/UINavigationBar.h>
 #include <uikit/UIScrollView.h>
+#include <uikit/UISlider.h>
 #include <uikit/UIView.h>
 
 #include "SettingsStep.h"
@@ -57,14 +58,31 @@ void SimSettingsScreen::pointerDown(CGPoint point)
         press_ = Press::Back;
         return;
     }
+    std::shared_ptr<UIView> hit = rootView()->hitTest(point);
+    for (UIView* view = hit.get(); view; view = view->superview()) {
+        if (auto* slider = dynamic_cast<UISlider*>(view); slider && slider->isEnabled()) {
+            slider_ = std::static_pointer_cast<UISlider>(slider->shared_from_this());
+            press_ = Press::Slider;
+            moveSlider(point);
+            return;
+        }
+    }
     press_ = Press::Touch;
     touches_->touchBegan(point);
+}
+
+void SimSettingsScreen::moveSlider(CGPoint point)
+{
+    if (std::shared_ptr<UISlider> slider = slider_.lock())
+        slider->moveThumbTo(slider->convertPointFromView(point, rootView().get()).x);
 }
 
 void SimSettingsScreen::pointerMoved(CGPoint point)
 {
     if (press_ == Press::Touch && touches_)
         touches_->touchMoved(point);
+    if (press_ == Press::Slider)
+        moveSlider(point);
 }
 
 void SimSettingsScreen::pointerUp(CGPoint point)
@@ -85,6 +103,10 @@ void SimSettingsScreen::pointerUp(CGPoint point)
         break;
     }
     case Press::Alert: tapAlert(point); break;
+    case Press::Slider:
+        moveSlider(point);
+        slider_.reset();
+        break;
     case Press::None: break;
     }
 }

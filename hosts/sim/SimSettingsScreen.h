@@ -9,6 +9,7 @@
 #include "SettingsSession.h"
 #include "SimScreen.h"
 
+class UISlider;
 class WheelScroller;
 
 // The Settings application in the window: the very session dayvane-settings
@@ -42,10 +43,13 @@ public:
 
 private:
     void tapAlert(CGPoint point);
+    void moveSlider(CGPoint point);
 
     SettingsSession session_;
     std::optional<UITouchDriver> touches_;
     std::shared_ptr<WheelScroller> wheel_;
-    enum class Press { None, Back, Alert, Touch };
+    enum class Press { None, Back, Alert, Slider, Touch };
     Press press_ = Press::None;
+    // The slider a press holds, which follows the pointer across.
+    std::weak_ptr<UISlider> slider_;
 };

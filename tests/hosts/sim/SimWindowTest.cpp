@@ -23,6 +23,7 @@
 #include <uikit/UINavigationBar.h>
 #include <uikit/UIRenderContext.h>
 #include <uikit/UIScrollView.h>
+#include <uikit/UISlider.h>
 #include <uikit/UISwitch.h>
 #include <uikit/UITableViewCell.h>
 #include <uikit/UIViewDump.h>
@@ -134,6 +135,18 @@ UISwitch* switchOfRow(UIView& root, const std::string& label)
                 return found;
         }
         if (UISwitch* found = switchOfRow(*subview, label))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first slider under `view`, front to back as drawn.
+UISlider* firstSlider(UIView& view)
+{
+    if (auto* slider = dynamic_cast<UISlider*>(&view))
+        return slider;
+    for (const std::shared_ptr<UIView>& subview : view.subviews()) {
+        if (UISlider* found = firstSlider(*subview))
             return found;
     }
     return nullptr;
@@ -389,6 +402,33 @@ TEST_F(SimWindowTest, ASwitchTurnedOffInTheSettingsScreenShowsInTheLockScreenAtT
     EXPECT_EQ(app->settingsScreen().session().rootController().controllers().size(), 1u);
     click(CGPointMake(app->chrome().tabFrame(SimApp::lockScreenIndex).origin.x + 10, 10));
     EXPECT_EQ(app->currentScreen(), SimApp::lockScreenIndex);
+}
+
+TEST_F(SimWindowTest, ASlidersThumbFollowsAPressAcrossItsBarAndTheValueIsStored)
+{
+    startApp({"--do", "tap OK", "--do", "tap Appearance"});
+    ASSERT_FALSE(app->takeSteps());
+    app->draw();  // lays the pane's table out
+    UISlider* opacity = firstSlider(*app->settingsScreen().rootView());
+    ASSERT_NE(opacity, nullptr);
+    ASSERT_EQ(opacity->value(), 0.5f);
+    CGRect bar = opacity->bounds();
+    auto along = [&](CGFloat share) {
+        CGPoint middle = settingsPoint(*opacity);
+        return CGPointMake(middle.x - bar.size.width / 2 + share * bar.size.width, middle.y);
+    };
+    // Down near the left, across to near the right, up there.
+    CGPoint from = along(0.2f);
+    CGPoint to = along(0.95f);
+    pushMouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(from.x), static_cast<int>(from.y));
+    app->handlePendingEvents();
+    EXPECT_LT(opacity->value(), 0.3f);
+    pushMouse(SDL_MOUSEMOTION, static_cast<int>(to.x), static_cast<int>(to.y));
+    pushMouse(SDL_MOUSEBUTTONUP, static_cast<int>(to.x), static_cast<int>(to.y));
+    app->handlePendingEvents();
+    EXPECT_GT(opacity->value(), 0.9f);
+    std::string stored = readWholeFile(device.root() / "User/Library/Preferences/com.brindlework.Dayvane.plist");
+    EXPECT_NE(stored.find("Transparency"), std::string::npos) << stored;
 }
 
 TEST_F(SimWindowTest, AnEditedCalendarShowsAtOnce)
