@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include <uikit/private/TextEngine.h>
+#include <uikit/private/DrawingModuleLoader.h>
 #include <uikit/private/TextMetricsCache.h>
 
 namespace {
@@ -73,18 +73,19 @@ public:
     }
 
 private:
-    static TextMetricsCacheFile::Font resolve(CGFloat size, const std::optional<TextEngine::Face>& face)
+    static TextMetricsCacheFile::Font resolve(CGFloat size, const std::optional<drawing::Face>& face)
     {
         TextMetricsCacheFile::Font record;
         if (!face)
             return record;
-        std::optional<TextEngine::Metrics> metrics = TextEngine::shared().metrics(*face, size);
+        drawing::Module* module = DrawingModuleLoader::module();
+        std::optional<drawing::Metrics> metrics = module->metrics(*face, size);
         if (!metrics)
             return record;
         record.found = true;
         record.family = face->family;
         record.style = face->style;
-        record.description = TextEngine::describe(*face, size);
+        record.description = module->describe(*face, size);
         record.ascender = metrics->ascender;
         record.descender = metrics->descender;
         return record;
@@ -101,7 +102,10 @@ std::shared_ptr<UIFont> systemFont(const char* name, const char* fallbackFamily,
     if (auto font = UIFont::fontWithName(name, size))
         return font;
     return FontCache::shared().font(name, size, persistentKey({"family", fallbackFamily, name}),
-                                    [&] { return TextEngine::shared().resolveFamily(fallbackFamily); });
+                                    [&] {
+        drawing::Module* module = DrawingModuleLoader::module();
+        return module ? module->resolveFamily(fallbackFamily) : std::nullopt;
+    });
 }
 
 }  // namespace
@@ -118,7 +122,10 @@ std::shared_ptr<UIFont> UIFont::fontWithName(std::string_view name, CGFloat size
     if (!isUsableSize(size))
         return nullptr;
     return FontCache::shared().font(name, size, persistentKey({"name", name}),
-                                    [&] { return TextEngine::shared().resolve(name); });
+                                    [&] {
+        drawing::Module* module = DrawingModuleLoader::module();
+        return module ? module->resolve(name) : std::nullopt;
+    });
 }
 
 std::shared_ptr<UIFont> UIFont::systemFontOfSize(CGFloat size)

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include <uikit/UIFont.h>
-#include <uikit/private/TextEngine.h>
+#include <uikit/private/DrawingModuleLoader.h>
 #include <uikit/private/TextMetricsCache.h>
 
 CGSize sizeWithFont(std::string_view text, const std::shared_ptr<UIFont>& font)
@@ -14,7 +14,10 @@ CGSize sizeWithFont(std::string_view text, const std::shared_ptr<UIFont>& font)
     const std::string& description = used->resolvedDescription();
     std::optional<CGSize> size = TextMetricsCache::shared().size(description, text);
     if (!size) {
-        size = TextEngine::shared().measure(text, description);
+        drawing::Module* module = DrawingModuleLoader::module();
+        if (!module)
+            return CGSizeMake(0, 0);
+        size = module->measure(text, description);
         TextMetricsCache::shared().rememberSize(description, text, *size);
     }
     return CGSizeMake(std::ceil(size->width), std::ceil(size->height));

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <uikit/private/SurfacePNGEncoder.h>
+#include <uikit/drawing/SurfacePNGEncoder.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside the UIKit library only: a drawn surface as a PNG file's bytes.
+// Inside the drawing module only: a drawn surface as a PNG file's bytes.
 
 #include <optional>
 #include <string>

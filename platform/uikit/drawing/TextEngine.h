@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside the UIKit library only: the process's one font map and text
+// Inside the drawing module only: the process's one font map and text
 // context, platform font names resolved to installed fonts, and the one-line
 // text layout that both measuring and drawing use. Every call takes the
 // engine's lock, as fontconfig and pango objects are not to be shared between
@@ -20,30 +20,18 @@
 #include <pango/pangocairo.h>
 
 #include <coregraphics/CGGeometry.h>
-#include <uikit/private/TextMetricsCacheFile.h>
+#include <uikit/private/DrawingModule.h>
 
 class TextEngine {
 public:
-    // The installed face that a platform font name stands for.
-    struct Face {
-        std::string family;
-        std::string style;
-        std::string description;  // pango's description of the face, without a size
-    };
-
-    struct Metrics {
-        CGFloat ascender;  // positive
-        CGFloat descender;  // negative or zero
-    };
-
-    struct Colour {
-        double red, green, blue, alpha;
-    };
-
-    enum class Truncation { None, Tail };
+    using Face = drawing::Face;  // its description is pango's
+    using Metrics = drawing::Metrics;
+    using Colour = drawing::Colour;
+    using Truncation = drawing::Truncation;
 
     // Never destroyed: fonts and layouts may be used until the process ends.
-    static TextEngine& shared();
+    // The listener hears what results depend on.
+    static TextEngine& shared(drawing::Listener* listener);
 
     // The face for a PostScript name: an installed font of that name, else
     // the first installed candidate of the substitution table; none when
@@ -71,12 +59,12 @@ public:
     // What the engine's results depend on, as it starts: the font
     // configuration's files and folders, font and cache folders, the
     // substitution table, the text libraries.
-    std::vector<TextMetricsCacheFile::FileIdentity> startedFiles() const;
+    std::vector<std::string> startedFiles() const;
 
     ~TextEngine() = delete;  // lives for the process
 
 private:
-    TextEngine();
+    explicit TextEngine(drawing::Listener* listener);
 
     struct Candidate {
         std::string family;
@@ -100,6 +88,7 @@ private:
                                Truncation truncation);
 
     std::mutex mutex_;
+    drawing::Listener* listener_;
     PangoFontMap* fontMap_;
     // Measuring and drawing share the context: text is laid out in points
     // for both, so one layout serves both.

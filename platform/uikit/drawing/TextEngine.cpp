@@ -1,4 +1,4 @@
-#include <uikit/private/TextEngine.h>
+#include <uikit/drawing/TextEngine.h>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -17,7 +17,6 @@
 
 #include <foundation/NSLog.h>
 #include <foundation/PropertyListFile.h>
-#include <uikit/private/TextMetricsCache.h>
 
 namespace {
 
@@ -221,22 +220,22 @@ void addUserFontPlaces(std::vector<std::string>& paths)
 
 }  // namespace
 
-TextEngine& TextEngine::shared()
+TextEngine& TextEngine::shared(drawing::Listener* listener)
 {
-    static TextEngine* engine = new TextEngine();
+    static TextEngine* engine = new TextEngine(listener);
     return *engine;
 }
 
-TextEngine::TextEngine()
+TextEngine::TextEngine(drawing::Listener* listener) : listener_(listener)
 {
     loadFontConfiguration();
-    TextMetricsCache::shared().engineStarted(startedFiles());
+    listener_->engineStarted(startedFiles());
     fontMap_ = pango_cairo_font_map_new();
     context_ = pango_font_map_create_context(fontMap_);
     configureContext(context_);
 }
 
-std::vector<TextMetricsCacheFile::FileIdentity> TextEngine::startedFiles() const
+std::vector<std::string> TextEngine::startedFiles() const
 {
     std::vector<std::string> paths;
     addFolders(paths, FcConfigGetConfigFiles(nullptr));
@@ -248,11 +247,7 @@ std::vector<TextMetricsCacheFile::FileIdentity> TextEngine::startedFiles() const
     dl_iterate_phdr(addTextLibrary, &paths);
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    std::vector<TextMetricsCacheFile::FileIdentity> files;
-    files.reserve(paths.size());
-    for (const std::string& path : paths)
-        files.push_back(TextMetricsCacheFile::identityOf(path));
-    return files;
+    return paths;
 }
 
 std::string TextEngine::substitutionTablePath() const
@@ -321,7 +316,7 @@ std::optional<TextEngine::Face> TextEngine::faceForPattern(FcPattern* pattern, s
     Face face{patternString(pattern, FC_FAMILY).value_or(""), patternString(pattern, FC_STYLE).value_or(""),
               descriptionText};
     if (std::optional<std::string> file = patternString(pattern, FC_FILE))
-        TextMetricsCache::shared().engineUsedFile(*file);
+        listener_->engineUsedFile(*file);
     g_free(descriptionText);
 
     // Pango matches a description on its own; make sure it lands on this face.

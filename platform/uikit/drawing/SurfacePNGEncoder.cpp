@@ -1,4 +1,4 @@
-#include <uikit/private/SurfacePNGEncoder.h>
+#include <uikit/drawing/SurfacePNGEncoder.h>
 
 #include <algorithm>
 #include <atomic>
