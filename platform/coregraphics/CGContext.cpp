@@ -4,9 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include <cairo.h>
-
 #include <coregraphics/private/CGPixelOrder.h>
+#include <coregraphics/private/CairoLibrary.h>
 
 struct CGContext {
     std::uint8_t* data = nullptr;
@@ -33,14 +32,15 @@ bool isDirectlyDrawable(CGBitmapInfo bitmapInfo, std::size_t bytesPerRow)
 }
 
 struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    void operator()(cairo_surface_t* surface) const { CairoLibrary::shared()->surfaceDestroy(surface); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-Surface makeSurface(std::uint8_t* data, std::size_t width, std::size_t height, std::size_t stride)
+Surface makeSurface(const CairoLibrary& cairo, std::uint8_t* data, std::size_t width, std::size_t height,
+                    std::size_t stride)
 {
-    return Surface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, static_cast<int>(width),
-                                                       static_cast<int>(height), static_cast<int>(stride)));
+    return Surface(cairo.imageSurfaceCreateForData(data, CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                   static_cast<int>(height), static_cast<int>(stride)));
 }
 
 // A rectangle with a negative width or height covers the same area as its
@@ -58,7 +58,8 @@ CGRect standardised(CGRect rect)
     return rect;
 }
 
-void drawImageOnSurface(cairo_surface_t* target, std::size_t targetHeight, CGRect rect, const CGImageRef& image)
+void drawImageOnSurface(const CairoLibrary& cairo, cairo_surface_t* target, std::size_t targetHeight, CGRect rect,
+                        const CGImageRef& image)
 {
     CGImageRef hostImage = image;
     if (!isDirectlyDrawable(image->bitmapInfo, image->bytesPerRow))
@@ -67,20 +68,20 @@ void drawImageOnSurface(cairo_surface_t* target, std::size_t targetHeight, CGRec
         return;
     // Read only: the drawing library never writes to a source surface.
     auto* pixels = const_cast<std::uint8_t*>(hostImage->pixels->data());
-    Surface source = makeSurface(pixels, hostImage->width, hostImage->height, hostImage->bytesPerRow);
+    Surface source = makeSurface(cairo, pixels, hostImage->width, hostImage->height, hostImage->bytesPerRow);
 
-    cairo_t* cr = cairo_create(target);
+    cairo_t* cr = cairo.create(target);
     // The context's y axis points up; the surface's rows run down.
     double top = static_cast<double>(targetHeight) - rect.origin.y - rect.size.height;
-    cairo_translate(cr, rect.origin.x, top);
-    cairo_scale(cr, rect.size.width / static_cast<double>(hostImage->width),
+    cairo.translate(cr, rect.origin.x, top);
+    cairo.scale(cr, rect.size.width / static_cast<double>(hostImage->width),
                 rect.size.height / static_cast<double>(hostImage->height));
-    cairo_set_source_surface(cr, source.get(), 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, static_cast<double>(hostImage->width), static_cast<double>(hostImage->height));
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
+    cairo.setSourceSurface(cr, source.get(), 0, 0);
+    cairo.patternSetExtend(cairo.getSource(cr), CAIRO_EXTEND_PAD);
+    cairo.rectangle(cr, 0, 0, static_cast<double>(hostImage->width), static_cast<double>(hostImage->height));
+    cairo.fill(cr);
+    cairo.destroy(cr);
+    cairo.surfaceFlush(target);
 }
 
 }  // namespace
@@ -143,10 +144,13 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
                   std::isfinite(rect.size.height);
     if (!finite || rect.size.width == 0 || rect.size.height == 0)
         return;
+    const CairoLibrary* cairo = CairoLibrary::shared();
+    if (!cairo)
+        return;
 
     if (isDirectlyDrawable(context->bitmapInfo, context->bytesPerRow)) {
-        Surface target = makeSurface(context->data, context->width, context->height, context->bytesPerRow);
-        drawImageOnSurface(target.get(), context->height, rect, image);
+        Surface target = makeSurface(*cairo, context->data, context->width, context->height, context->bytesPerRow);
+        drawImageOnSurface(*cairo, target.get(), context->height, rect, image);
         return;
     }
     std::size_t stride = context->width * 4;
@@ -154,8 +158,8 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
     CGPixelOrder::copyRows(context->data, context->bytesPerRow, context->bitmapInfo, hostPixels.data(), stride,
                            kHostLayout, context->width, context->height);
     {
-        Surface target = makeSurface(hostPixels.data(), context->width, context->height, stride);
-        drawImageOnSurface(target.get(), context->height, rect, image);
+        Surface target = makeSurface(*cairo, hostPixels.data(), context->width, context->height, stride);
+        drawImageOnSurface(*cairo, target.get(), context->height, rect, image);
     }
     CGPixelOrder::copyRows(hostPixels.data(), stride, kHostLayout, context->data, context->bytesPerRow,
                            context->bitmapInfo, context->width, context->height);
