@@ -26,17 +26,16 @@ const CairoLibrary* open()
         return nullptr;
     }
     static CairoLibrary library;
-    const bool complete = find(handle, "cairo_image_surface_create_for_data", library.imageSurfaceCreateForData) &&
-                          find(handle, "cairo_surface_destroy", library.surfaceDestroy) &&
-                          find(handle, "cairo_surface_flush", library.surfaceFlush) &&
-                          find(handle, "cairo_create", library.create) &&
-                          find(handle, "cairo_destroy", library.destroy) &&
-                          find(handle, "cairo_translate", library.translate) &&
-                          find(handle, "cairo_scale", library.scale) &&
-                          find(handle, "cairo_set_source_surface", library.setSourceSurface) &&
-                          find(handle, "cairo_get_source", library.getSource) &&
-                          find(handle, "cairo_pattern_set_extend", library.patternSetExtend) &&
-                          find(handle, "cairo_rectangle", library.rectangle) && find(handle, "cairo_fill", library.fill);
+    const bool complete =
+        find(handle, "cairo_image_surface_create_for_data", library.imageSurfaceCreateForData) &&
+        find(handle, "cairo_surface_destroy", library.surfaceDestroy) &&
+        find(handle, "cairo_surface_flush", library.surfaceFlush) && find(handle, "cairo_create", library.create) &&
+        find(handle, "cairo_destroy", library.destroy) && find(handle, "cairo_translate", library.translate) &&
+        find(handle, "cairo_scale", library.scale) &&
+        find(handle, "cairo_set_source_surface", library.setSourceSurface) &&
+        find(handle, "cairo_get_source", library.getSource) &&
+        find(handle, "cairo_pattern_set_extend", library.patternSetExtend) &&
+        find(handle, "cairo_rectangle", library.rectangle) && find(handle, "cairo_fill", library.fill);
     return complete ? &library : nullptr;
 }
 

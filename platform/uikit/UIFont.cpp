@@ -101,8 +101,7 @@ std::shared_ptr<UIFont> systemFont(const char* name, const char* fallbackFamily,
         size = UIFont::systemFontSize();
     if (auto font = UIFont::fontWithName(name, size))
         return font;
-    return FontCache::shared().font(name, size, persistentKey({"family", fallbackFamily, name}),
-                                    [&] {
+    return FontCache::shared().font(name, size, persistentKey({"family", fallbackFamily, name}), [&] {
         drawing::Module* module = DrawingModuleLoader::module();
         return module ? module->resolveFamily(fallbackFamily) : std::nullopt;
     });
@@ -121,8 +120,7 @@ std::shared_ptr<UIFont> UIFont::fontWithName(std::string_view name, CGFloat size
 {
     if (!isUsableSize(size))
         return nullptr;
-    return FontCache::shared().font(name, size, persistentKey({"name", name}),
-                                    [&] {
+    return FontCache::shared().font(name, size, persistentKey({"name", name}), [&] {
         drawing::Module* module = DrawingModuleLoader::module();
         return module ? module->resolve(name) : std::nullopt;
     });

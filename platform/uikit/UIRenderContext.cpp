@@ -133,10 +133,9 @@ void UIRenderContext::drawText(std::string_view text, CGRect rect, const std::sh
     std::optional<drawing::Shadow> shadowToDraw;
     if (shadow && shadow->color)
         shadowToDraw = drawing::Shadow{colourOf(*shadow->color), shadow->offset};
-    impl_->surface->drawText(text, rect, used->resolvedDescription(), colourOf(color), alignment,
-                             truncation == UITextTruncation::Tail ? drawing::Truncation::Tail
-                                                                  : drawing::Truncation::None,
-                             shadowToDraw);
+    impl_->surface->drawText(
+        text, rect, used->resolvedDescription(), colourOf(color), alignment,
+        truncation == UITextTruncation::Tail ? drawing::Truncation::Tail : drawing::Truncation::None, shadowToDraw);
 }
 
 void UIRenderContext::drawImage(const UIImage& image, CGRect rect)

@@ -45,8 +45,8 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) drawing::Module* dayvane_uikit_drawing_module(
-    drawing::Listener* listener)
+extern "C" __attribute__((visibility("default"))) drawing::Module*
+dayvane_uikit_drawing_module(drawing::Listener* listener)
 {
     static CairoDrawingModule* module = new CairoDrawingModule(listener);
     return module;

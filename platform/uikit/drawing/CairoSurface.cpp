@@ -200,9 +200,8 @@ void CairoSurface::strokePolyline(const std::vector<CGPoint>& points, CGFloat li
     cairo_restore(cr);
 }
 
-void CairoSurface::drawText(std::string_view text, CGRect rect, const std::string& description,
-                            drawing::Colour colour, int alignment, drawing::Truncation truncation,
-                            const std::optional<drawing::Shadow>& shadow)
+void CairoSurface::drawText(std::string_view text, CGRect rect, const std::string& description, drawing::Colour colour,
+                            int alignment, drawing::Truncation truncation, const std::optional<drawing::Shadow>& shadow)
 {
     if (text.empty() || !usable(rect))
         return;
@@ -249,8 +248,8 @@ drawing::Pixel CairoSurface::pixelAtPoint(CGPoint point) const
     if (px < 0 || py < 0 || px >= pixelWidth_ || py >= pixelHeight_)
         return {0, 0, 0, 0};
     cairo_surface_flush(surface_);
-    const unsigned char* row = cairo_image_surface_get_data(surface_) +
-                               static_cast<int>(py) * cairo_image_surface_get_stride(surface_);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface_) + static_cast<int>(py) * cairo_image_surface_get_stride(surface_);
     std::uint32_t value = 0;
     std::memcpy(&value, row + static_cast<int>(px) * 4, 4);
     std::uint8_t alpha = value >> 24;

@@ -32,8 +32,7 @@ public:
     void fillEllipse(CGRect rect, drawing::Colour colour) override;
     void strokePolyline(const std::vector<CGPoint>& points, CGFloat lineWidth, drawing::Colour colour) override;
     void drawText(std::string_view text, CGRect rect, const std::string& description, drawing::Colour colour,
-                  int alignment, drawing::Truncation truncation,
-                  const std::optional<drawing::Shadow>& shadow) override;
+                  int alignment, drawing::Truncation truncation, const std::optional<drawing::Shadow>& shadow) override;
     void drawImage(const CGImageRef& image, CGRect rect) override;
     drawing::Pixel pixelAtPoint(CGPoint point) const override;
     drawing::PixelRows pixelRows() const override;

@@ -121,6 +121,33 @@ TEST_F(LockScreenTextMetricsCacheTest, AWarmRunShowsWhatAColdRunShows)
     EXPECT_TRUE(readCache());
 }
 
+TEST_F(LockScreenTextMetricsCacheTest, AWarmRunThatDrawsNothingLoadsNeitherTheTextEngineNorTheDrawingLibrary)
+{
+    // The dynamic loader names every library it opens.
+    const std::map<std::string, std::string> tracing{{"LD_DEBUG", "files"}};
+    auto loaded = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> all = device.arguments(kMorning);
+        all.insert(all.end(), more.begin(), more.end());
+        HostRun run = runLockScreen(all, tracing);
+        EXPECT_EQ(run.status, 0);
+        std::vector<std::string> found;
+        for (const char* library : {"libuikit_drawing", "libpango", "libharfbuzz", "libglib", "libcairo"}) {
+            if (run.err.find(library) != std::string::npos)
+                found.emplace_back(library);
+        }
+        return found;
+    };
+    std::filesystem::remove_all(cacheFile().parent_path());
+    EXPECT_FALSE(loaded({"--text"}).empty()) << "the loader's trace shows no library";
+    for (const char* mode : {"--text", "--dump"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> more{mode};
+        if (std::string(mode) == "--dump")
+            more.emplace_back("-");
+        EXPECT_EQ(loaded(more), std::vector<std::string>{});
+    }
+}
+
 TEST_F(LockScreenTextMetricsCacheTest, TheCacheIsUsedOnlyWhileWhatItWasMadeOfIsUnchanged)
 {
     const Outputs cold = coldRun();
