@@ -12,7 +12,9 @@
 # lie among the generated events), BUILD the build folder, JOBS the build's
 # parallel jobs. The zone and the locale come from TZ and LC_ALL, as they do
 # for a person's own runs. "warm" cases find the store's index of the
-# calendars from earlier runs, "cold" ones have it removed before every run.
+# calendars and the text metrics cache from earlier runs, "cold" ones have
+# the store's index removed before every run, "text-cold" ones the text
+# metrics cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh hyperfine time
@@ -60,16 +62,22 @@ cat >"$device/User/Library/Preferences/com.brindlework.Dayvane.plist" <<'PLIST'
 </plist>
 PLIST
 
-# add_case NAME DESCRIPTION warm|cold ARGUMENTS...: one row of the table.
+# add_case NAME DESCRIPTION warm|cold|text-cold ARGUMENTS...: one row of the table.
 declare -a names descriptions commands prepares
 add_case() {
   names+=("$1")
   descriptions+=("$2")
-  if [ "$3" = cold ]; then prepares+=("rm -rf $(printf '%q' "$caches")"); else prepares+=(""); fi
+  case $3 in
+  cold) prepares+=("rm -rf $(printf '%q' "$caches/EventKit")") ;;
+  text-cold) prepares+=("rm -rf $(printf '%q' "$caches/UIKit")") ;;
+  *) prepares+=("") ;;
+  esac
   shift 3
   commands+=("$(printf '%q ' "$host" --root "$device" --at "$at" "$@")")
 }
 add_case fixed "fixed cost: empty calendar folder, --text" warm --calendars "$data/empty" --text
+add_case fixed-text-cold "the same without the text metrics cache (a first run)" text-cold \
+  --calendars "$data/empty" --text
 add_case files-10k "10,000 events, 4 files, 7 days, no cap, --text" warm --calendars "$data/files-10k" --text
 add_case files-10k-cold "the same without the store's index" cold --calendars "$data/files-10k" --text
 add_case files-100k "100,000 events, 4 files, 7 days, no cap, --text" warm --calendars "$data/files-100k" --text
