@@ -31,17 +31,9 @@ class AppearanceControllerTest : public testing::Test {
 protected:
     explicit AppearanceControllerTest(const char* locale = "en_US") : device(locale) {}
 
-    void store(NSDictionary contents) const
-    {
-        contents["welcomeShown"] = "3.0.2";
-        device.writePreferences(contents);
-    }
+    void store(NSDictionary contents) const { device.writeWelcomedPreferences(std::move(contents)); }
 
-    PlistValue stored(const std::string& key) const
-    {
-        std::optional<NSDictionary> contents = device.preferences();
-        return contents ? objectForKey(*contents, key) : PlistValue();
-    }
+    PlistValue stored(const std::string& key) const { return device.storedValue(key); }
 
     std::shared_ptr<AppearanceController> open()
     {

@@ -80,17 +80,9 @@ protected:
         std::ofstream(device.root() / relative) << content;
     }
 
-    void store(NSDictionary contents) const
-    {
-        contents["welcomeShown"] = "3.0.2";
-        device.writePreferences(contents);
-    }
+    void store(NSDictionary contents) const { device.writeWelcomedPreferences(std::move(contents)); }
 
-    PlistValue stored(const std::string& key) const
-    {
-        std::optional<NSDictionary> contents = device.preferences();
-        return contents ? objectForKey(*contents, key) : PlistValue();
-    }
+    PlistValue stored(const std::string& key) const { return device.storedValue(key); }
 
     // As the user gets there: the root pane, then its "Calendars" row.
     std::shared_ptr<CalendarController> open(CGSize screen = {320, 480})

@@ -52,11 +52,7 @@ protected:
         stack->popController();
     }
 
-    PlistValue stored(const char* key) const
-    {
-        std::optional<NSDictionary> contents = device.preferences();
-        return contents ? objectForKey(*contents, key) : PlistValue();
-    }
+    PlistValue stored(const char* key) const { return device.storedValue(key); }
 
     SettingsPaneDevice device;
     std::shared_ptr<PSRootController> stack = std::make_shared<PSRootController>(CGSizeMake(320, 480));

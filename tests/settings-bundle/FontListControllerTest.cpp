@@ -39,17 +39,9 @@ constexpr int kCourier = 9;
 
 class FontListControllerTest : public testing::Test {
 protected:
-    void store(NSDictionary contents) const
-    {
-        contents["welcomeShown"] = "3.0.2";
-        device.writePreferences(contents);
-    }
+    void store(NSDictionary contents) const { device.writeWelcomedPreferences(std::move(contents)); }
 
-    PlistValue stored(const std::string& key) const
-    {
-        std::optional<NSDictionary> contents = device.preferences();
-        return contents ? objectForKey(*contents, key) : PlistValue();
-    }
+    PlistValue stored(const std::string& key) const { return device.storedValue(key); }
 
     std::shared_ptr<FontListController> open(const char* fontRowID = "titleFont", CGSize screen = {320, 480})
     {

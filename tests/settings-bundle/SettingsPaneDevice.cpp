@@ -4,7 +4,6 @@
 #include <foundation/PropertyListFile.h>
 #include <preferences/PSListController.h>
 #include <preferences/PSSpecifier.h>
-#include <runtime/ObjcRuntime.h>
 #include <uikit/UIAlertView.h>
 #include <uikit/UIApplication.h>
 
@@ -14,15 +13,6 @@ namespace {
 
 constexpr const char* kPaneClasses[] = {"LocalizedListController", "DayvaneSettings", "CalendarController",
                                         "AppearanceController", "FontListController"};
-
-void standInForMissingPane(std::string_view name)
-{
-    if (objc_getClass(name))
-        return;
-    std::unique_ptr<ObjcClass> pane = objc_allocateClassPair(PSListController::className, name);
-    PSListController::addFactory<PSListController>(*pane);
-    objc_registerClassPair(std::move(pane));
-}
 
 void dismissAll()
 {
@@ -37,7 +27,6 @@ SettingsPaneDevice::SettingsPaneDevice(std::string_view locale) : rootGuard_(fol
     std::filesystem::create_directories(folder_.path() / "User/Library/Preferences");
     DeviceRoot::mount(kBundlePath, std::filesystem::path(DAYVANE_SOURCE_DIR) / "resources/DayvaneSettings");
     for (const char* name : kPaneClasses) {
-        standInForMissingPane(name);
         NSBundle::setBundleForClass(name, NSBundle::bundleWithPath(kBundlePath));
     }
     dismissAll();
@@ -63,9 +52,21 @@ void SettingsPaneDevice::writePreferences(const NSDictionary& contents) const
     PropertyListFile::writeToFile(contents, dayvane::PreferencesFile::kPath, true);
 }
 
+void SettingsPaneDevice::writeWelcomedPreferences(NSDictionary contents) const
+{
+    contents["welcomeShown"] = "3.0.2";
+    writePreferences(contents);
+}
+
 std::optional<NSDictionary> SettingsPaneDevice::preferences() const
 {
     return dayvane::PreferencesFile().read();
+}
+
+PlistValue SettingsPaneDevice::storedValue(const std::string& key) const
+{
+    std::optional<NSDictionary> contents = preferences();
+    return contents ? objectForKey(*contents, key) : PlistValue();
 }
 
 std::shared_ptr<PSListController> SettingsPaneDevice::makePane(std::string_view className)

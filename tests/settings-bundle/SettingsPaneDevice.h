@@ -21,9 +21,7 @@ class UIAlertView;
 // A device for the settings bundle's panes in this process: a temporary root
 // with its preferences folder, the bundle's resources at their device path
 // with the panes' classes found in them, one locale, and alerts and opened
-// addresses kept for the test. Panes that later work adds (the calendar,
-// appearance and font panes) stand as empty panes when they are not there,
-// so that the rows linking to them load.
+// addresses kept for the test.
 class SettingsPaneDevice {
 public:
     static constexpr const char* kBundlePath = "/Library/PreferenceBundles/DayvaneSettings.bundle";
@@ -36,8 +34,12 @@ public:
     const std::filesystem::path& root() const { return folder_.path(); }
     std::filesystem::path preferencesFile() const;
     void writePreferences(const NSDictionary& contents) const;
+    // The file of a user who has already seen the welcome, holding `contents` besides.
+    void writeWelcomedPreferences(NSDictionary contents) const;
     // None when there is no file or it is no dictionary.
     std::optional<NSDictionary> preferences() const;
+    // The stored value of `key`; an empty value when it or the file is missing.
+    PlistValue storedValue(const std::string& key) const;
 
     // A new pane of the class, made and init'ed as the host does.
     static std::shared_ptr<PSListController> makePane(std::string_view className);

@@ -132,10 +132,20 @@ bool StartedProgram::running()
     return !status_;
 }
 
-void StartedProgram::sendSignal(int signal)
+void StartedProgram::sendSignal(int signal) const
 {
     if (!status_ && pid_ > 0)
         kill(pid_, signal);
+}
+
+std::string StartedProgram::outSoFar() const
+{
+    return readWholeFile(scratch_.path() / ".stdout");
+}
+
+std::string StartedProgram::errSoFar() const
+{
+    return readWholeFile(scratch_.path() / ".stderr");
 }
 
 HostRun StartedProgram::wait()
@@ -148,7 +158,7 @@ HostRun StartedProgram::wait()
     HostRun run;
     int status = status_.value_or(0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readWholeFile(scratch_.path() / ".stdout");
-    run.err = readWholeFile(scratch_.path() / ".stderr");
+    run.out = outSoFar();
+    run.err = errSoFar();
     return run;
 }

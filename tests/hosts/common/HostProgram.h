@@ -36,7 +36,10 @@ public:
     pid_t pid() const { return pid_; }
     // Whether it has not exited yet (it is reaped when it has).
     bool running();
-    void sendSignal(int signal);
+    void sendSignal(int signal) const;
+    // What it has written so far.
+    std::string outSoFar() const;
+    std::string errSoFar() const;
     // Waits for it; its status and output.
     HostRun wait();
 

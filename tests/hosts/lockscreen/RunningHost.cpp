@@ -1,85 +1,23 @@
 #include "RunningHost.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <stdexcept>
+#include <csignal>
 #include <thread>
-
-extern char** environ;
-
-namespace {
-
-std::vector<std::string> environmentWith(const std::map<std::string, std::string>& changes)
-{
-    std::vector<std::string> result;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        if (!changes.count(text.substr(0, text.find('='))))
-            result.push_back(text);
-    }
-    for (const auto& [name, value] : changes) {
-        if (!value.empty())
-            result.push_back(name + "=" + value);
-    }
-    return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> result;
-    for (std::string& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
-}  // namespace
 
 RunningHost::RunningHost(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment)
+    : program_(LOCKSCREEN_HOST_PATH, arguments, environment)
 {
-    std::vector<std::string> argv = {LOCKSCREEN_HOST_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envp = environmentWith(environment);
-    std::vector<char*> argvPointers = pointers(argv);
-    std::vector<char*> envpPointers = pointers(envp);
-    const std::filesystem::path outPath = scratch_.path() / "stdout";
-    const std::filesystem::path errPath = scratch_.path() / "stderr";
-
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("cannot fork");
-    if (pid_ == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(scratch_.path().c_str()) != 0)
-            _exit(127);
-        execve(argvPointers[0], argvPointers.data(), envpPointers.data());
-        _exit(127);
-    }
-}
-
-RunningHost::~RunningHost()
-{
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
 }
 
 std::string RunningHost::out() const
 {
-    return readWholeFile(scratch_.path() / "stdout");
+    return program_.outSoFar();
 }
 
 std::string RunningHost::err() const
 {
-    return readWholeFile(scratch_.path() / "stderr");
+    return program_.errSoFar();
 }
 
 std::vector<std::string> RunningHost::blocks() const
@@ -105,20 +43,14 @@ bool RunningHost::waitFor(const std::function<bool()>& condition, double seconds
 
 void RunningHost::signal(int number) const
 {
-    if (pid_ > 0)
-        kill(pid_, number);
+    program_.sendSignal(number);
 }
 
 int RunningHost::wait(double seconds)
 {
-    if (pid_ <= 0)
-        return -1;
-    int status = 0;
-    bool ended = waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, seconds);
-    if (!ended) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const bool ended = waitFor([&] { return !program_.running(); }, seconds);
+    if (!ended)
+        program_.sendSignal(SIGKILL);
+    const int status = program_.wait().status;
+    return ended ? status : -1;
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "support/TemporaryDirectory.h"
+#include "HostProgram.h"
 
 // dayvane-lockscreen started in the background on the real clock, its
 // standard output and error going to files that a test reads while it runs.
@@ -19,10 +17,6 @@ public:
     // `environment` as for runProgram: added to the test's, an empty value removes.
     explicit RunningHost(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment = {});
-    // Kills it if it still runs.
-    ~RunningHost();
-    RunningHost(const RunningHost&) = delete;
-    RunningHost& operator=(const RunningHost&) = delete;
 
     std::string out() const;
     std::string err() const;
@@ -39,6 +33,6 @@ public:
     int wait(double seconds = 20);
 
 private:
-    TemporaryDirectory scratch_;
-    pid_t pid_ = -1;
+    // Killed if it still runs when the host is let go.
+    StartedProgram program_;
 };
