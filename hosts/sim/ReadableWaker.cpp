@@ -1,6 +1,8 @@
 #include "ReadableWaker.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -65,6 +67,11 @@ void ReadableWaker::served()
 
 void ReadableWaker::wait()
 {
+    // Signals are the main thread's: they end its wait, and SDL turns
+    // SIGINT and SIGTERM into a quit there.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     for (;;) {
         std::vector<pollfd> waits;
         {
