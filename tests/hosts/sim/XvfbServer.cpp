@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ XvfbServer::XvfbServer()
     }
     pid_ = ::fork();
     if (pid_ == 0) {
+        // The server goes with the test, also when the test is killed or crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         // The write end is the one descriptor the server inherits; it writes
         // the display number it took there once it listens.
         ::dup2(pipeEnds[1], 3);
