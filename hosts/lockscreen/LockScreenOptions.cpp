@@ -7,6 +7,9 @@
 
 #include <springboard/SBAwayView.h>
 
+#include "common/CommandLineReader.h"
+#include "common/OneLineText.h"
+
 namespace {
 
 // Longer runs only repeat the same days; longer relock series only take time.
@@ -22,23 +25,6 @@ std::string fmtSize(double points)
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     return text;
-}
-
-// The error quotes what was given; a control character in it is written as
-// an escape, so that the error stays one line.
-std::string oneLine(const std::string& text)
-{
-    std::string line;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            line += c;
-        } else {
-            static constexpr char digits[] = "0123456789abcdef";
-            line += c == '\n' ? std::string("\\n") : std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-        }
-    }
-    return line;
 }
 
 std::optional<double> decimal(std::string_view text)
@@ -115,33 +101,21 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
     ParseResult result;
     LockScreenOptions options;
     auto fail = [&](const std::string& message) {
-        result.error = oneLine(message);
+        result.error = oneLineText(message);
         return result;
     };
 
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        std::string name = arguments[index];
-        std::optional<std::string> inlineValue;
-        if (std::size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue)
-                return inlineValue;
-            if (index + 1 >= arguments.size())
-                return std::nullopt;
-            return arguments[++index];
-        };
-
+    CommandLineReader line(arguments);
+    while (line.next()) {
+        const std::string& name = line.name();
         if (name == "--help" || name == "-h") {
             result.help = true;
             return result;
         }
         if (name == "--text" || name == "--stats" || name == "--follow" || name == "--no-clock" ||
             name == "--transparent") {
-            if (inlineValue)
-                return fail(name + " takes no value");
+            if (line.hasInlineValue())
+                return fail(line.takesNoValue());
             if (name == "--text")
                 options.text_ = true;
             else if (name == "--stats")
@@ -155,8 +129,7 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             continue;
         }
         // A picture without a file goes to the default place.
-        if (name == "--png" && !inlineValue &&
-            (index + 1 >= arguments.size() || arguments[index + 1].rfind('-', 0) == 0)) {
+        if (name == "--png" && !line.hasInlineValue() && !line.valueFollows()) {
             if (!runtimeFolder || runtimeFolder[0] != '/')
                 return fail("--png names no file and XDG_RUNTIME_DIR is not set; give --png FILE");
             options.pngPath_ = (std::filesystem::path(runtimeFolder) / "dayvane/lockscreen.png").string();
@@ -167,10 +140,10 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             "--root", "--calendars", "--at",     "--timezone", "--locale", "--screen",    "--png",
             "--dump", "--run",       "--keypad", "--relock",   "--scale",  "--list-frame"};
         if (std::find(withValue.begin(), withValue.end(), name) == withValue.end())
-            return fail("unknown option " + arguments[index] + " (see --help)");
-        std::optional<std::string> text = value();
+            return fail(line.unknownOption());
+        std::optional<std::string> text = line.value();
         if (!text || text->empty())
-            return fail(name + " needs a value (see --help)");
+            return fail(line.needsValue());
 
         if (DeviceOptions::takesOption(name)) {
             if (std::optional<std::string> error = options.device_.parse(name, *text))

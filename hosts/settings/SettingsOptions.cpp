@@ -2,29 +2,28 @@
 
 #include <algorithm>
 
+#include "common/CommandLineReader.h"
+#include "common/OneLineText.h"
+
 SettingsOptions::ParseResult SettingsOptions::parse(const std::vector<std::string>& arguments)
 {
     ParseResult result;
     SettingsOptions options;
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
+    auto fail = [&](const std::string& message) {
+        result.error = oneLineText(message);
         return result;
     };
 
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        std::string name = arguments[index];
-        std::optional<std::string> inlineValue;
-        if (std::size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
-        }
+    CommandLineReader line(arguments);
+    while (line.next()) {
+        const std::string& name = line.name();
         if (name == "--help" || name == "-h") {
             result.help = true;
             return result;
         }
         if (name == "--trace" || name == "--json" || name == "--list") {
-            if (inlineValue)
-                return fail(name + " takes no value");
+            if (line.hasInlineValue())
+                return fail(line.takesNoValue());
             if (name == "--trace")
                 options.trace_ = true;
             else if (name == "--json")
@@ -36,13 +35,11 @@ SettingsOptions::ParseResult SettingsOptions::parse(const std::vector<std::strin
         static const std::vector<std::string> withValue = {"--root", "--timezone", "--locale", "--screen",
                                                            "--do",   "--open",     "--png",    "--dump"};
         if (std::find(withValue.begin(), withValue.end(), name) == withValue.end())
-            return fail("unknown option " + arguments[index] + " (see --help)");
-        std::optional<std::string> text = inlineValue;
-        if (!text && index + 1 < arguments.size())
-            text = arguments[++index];
+            return fail(line.unknownOption());
+        std::optional<std::string> text = line.value();
         // An empty step is a step, and said to be a bad one.
         if (!text || (text->empty() && name != "--do"))
-            return fail(name + " needs a value (see --help)");
+            return fail(line.needsValue());
 
         if (DeviceOptions::takesOption(name)) {
             if (std::optional<std::string> error = options.device_.parse(name, *text))

@@ -18,9 +18,9 @@
 
 #include "HiddenRows.h"
 #include "PaneTextPrinter.h"
-#include "QuotedText.h"
 #include "SettingsStepRunner.h"
 #include "common/HostFiles.h"
+#include "common/OneLineText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "QuotedText.h"
+#include "common/OneLineText.h"
 
 namespace {
 

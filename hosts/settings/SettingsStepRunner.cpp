@@ -15,19 +15,14 @@
 #include <uikit/UITextField.h>
 
 #include "PaneTable.h"
-#include "QuotedText.h"
 #include "SliderValueText.h"
+#include "common/OneLineText.h"
 
 namespace {
 
-std::string quoted(const std::string& text)
-{
-    return quotedText(text);
-}
-
 std::string badStep(const SettingsStep& step, const std::string& why)
 {
-    return "bad step " + quoted(step.text) + ": " + why;
+    return "bad step " + quotedText(step.text) + ": " + why;
 }
 
 std::optional<PaneTable> topTable(PSRootController& root)
@@ -40,7 +35,7 @@ std::optional<PaneTable> topTable(PSRootController& root)
 std::string paneTitle(PSRootController& root)
 {
     std::shared_ptr<PSListController> top = root.topController();
-    return top ? quoted(top->title()) : std::string("the screen");
+    return top ? quotedText(top->title()) : std::string("the screen");
 }
 
 // The list row (PSLinkListCell) a cell shows; none for any other row.
@@ -107,9 +102,9 @@ std::optional<std::string> SettingsStepRunner::perform(const SettingsStep& step)
                 alert->tapButtonAtIndex(index);
                 return std::nullopt;
             }
-            buttons += (index ? ", " : "") + quoted(title);
+            buttons += (index ? ", " : "") + quotedText(title);
         }
-        return badStep(step, "the alert " + quoted(alert->title()) + " is showing; only its buttons (" + buttons +
+        return badStep(step, "the alert " + quotedText(alert->title()) + " is showing; only its buttons (" + buttons +
                                  ") can be tapped");
     }
     switch (step.verb) {
@@ -127,11 +122,11 @@ std::optional<std::string> SettingsStepRunner::tap(const SettingsStep& step)
     std::optional<PaneTable> table = topTable(root_);
     const PaneTable::Row* row = table ? table->find(step.row) : nullptr;
     if (!row)
-        return badStep(step, "no row " + quoted(step.row) + " on " + paneTitle(root_));
+        return badStep(step, "no row " + quotedText(step.row) + " on " + paneTitle(root_));
     if (row->control)
-        return badStep(step, quoted(step.row) + " is a control; use set");
+        return badStep(step, quotedText(step.row) + " is a control; use set");
     if (!isSelectable(*table->table(), *row))
-        return badStep(step, quoted(step.row) + " is not a row that can be tapped");
+        return badStep(step, quotedText(step.row) + " is not a row that can be tapped");
     touchRow(*table->table(), *row);
     return std::nullopt;
 }
@@ -141,17 +136,17 @@ std::optional<std::string> SettingsStepRunner::set(const SettingsStep& step, boo
     std::optional<PaneTable> table = topTable(root_);
     const PaneTable::Row* row = table ? table->find(step.row) : nullptr;
     if (!row)
-        return badStep(step, "no row " + quoted(step.row) + " on " + paneTitle(root_));
+        return badStep(step, "no row " + quotedText(step.row) + " on " + paneTitle(root_));
     if (switchesOnly && !row->toggle())
-        return badStep(step, quoted(step.row) + " has no switch");
+        return badStep(step, quotedText(step.row) + " has no switch");
     if (!row->control)
-        return badStep(step, quoted(step.row) + " has no switch, slider or text field");
+        return badStep(step, quotedText(step.row) + " has no switch, slider or text field");
     if (row->disabled())
-        return badStep(step, quoted(step.row) + " is disabled");
+        return badStep(step, quotedText(step.row) + " is disabled");
 
     if (UISwitch* toggle = row->toggle()) {
         if (step.value != "on" && step.value != "off")
-            return badStep(step, "a switch is set on or off, not " + quoted(step.value));
+            return badStep(step, "a switch is set on or off, not " + quotedText(step.value));
         bool on = step.value == "on";
         // As under a finger: a switch already in that position sends nothing.
         if (toggle->isOn() != on) {
@@ -163,8 +158,9 @@ std::optional<std::string> SettingsStepRunner::set(const SettingsStep& step, boo
     if (UISlider* slider = row->slider()) {
         std::optional<float> value = sliderValue(step.value);
         if (!value || *value < slider->minimumValue() || *value > slider->maximumValue())
-            return badStep(step, quoted(step.row) + " takes a number from " + sliderValueText(slider->minimumValue()) +
-                                     " to " + sliderValueText(slider->maximumValue()) + ", not " + quoted(step.value));
+            return badStep(step, quotedText(step.row) + " takes a number from " +
+                                     sliderValueText(slider->minimumValue()) + " to " +
+                                     sliderValueText(slider->maximumValue()) + ", not " + quotedText(step.value));
         if (slider->value() != *value) {
             slider->setValue(*value);
             slider->sendActionsForControlEvents(UIControlEventValueChanged);
@@ -181,12 +177,12 @@ std::optional<std::string> SettingsStepRunner::choose(const SettingsStep& step)
     std::optional<PaneTable> table = topTable(root_);
     const PaneTable::Row* row = table ? table->find(step.row) : nullptr;
     if (!row)
-        return badStep(step, "no row " + quoted(step.row) + " on " + paneTitle(root_));
+        return badStep(step, "no row " + quotedText(step.row) + " on " + paneTitle(root_));
     std::shared_ptr<PSSpecifier> list = listSpecifier(*row);
     if (!list)
-        return badStep(step, quoted(step.row) + " is no list");
+        return badStep(step, quotedText(step.row) + " is no list");
     if (!isSelectable(*table->table(), *row))
-        return badStep(step, quoted(step.row) + " is disabled");
+        return badStep(step, quotedText(step.row) + " is disabled");
 
     // A shown title first: a title may look like another choice's value.
     const PlistValue* chosen = nullptr;
@@ -195,21 +191,21 @@ std::optional<std::string> SettingsStepRunner::choose(const SettingsStep& step)
         std::string title = PSTableCell::displayText(*list, value);
         if (!chosen && title == step.value)
             chosen = &value;
-        offered += (offered.empty() ? "" : ", ") + quoted(title);
+        offered += (offered.empty() ? "" : ", ") + quotedText(title);
     }
     for (const PlistValue& value : list->values()) {
         if (!chosen && storedValueText(value) == step.value)
             chosen = &value;
     }
     if (!chosen)
-        return badStep(step, quoted(step.row) + " offers no " + quoted(step.value) + " (it offers " +
+        return badStep(step, quotedText(step.row) + " offers no " + quotedText(step.value) + " (it offers " +
                                  (offered.empty() ? std::string("nothing") : offered) + ")");
     PlistValue value = *chosen;
 
     std::size_t depth = root_.controllers().size();
     touchRow(*table->table(), *row);
     if (root_.controllers().size() != depth + 1)
-        return badStep(step, quoted(step.row) + " opened no list of choices");
+        return badStep(step, quotedText(step.row) + " opened no list of choices");
     std::optional<PaneTable> choices = topTable(root_);
     const PaneTable::Row* choice = nullptr;
     if (choices) {
@@ -226,7 +222,7 @@ std::optional<std::string> SettingsStepRunner::choose(const SettingsStep& step)
         touchRow(*choices->table(), *choice);
     root_.popController(true);
     if (!choice)
-        return badStep(step, "the choices of " + quoted(step.row) + " do not show " + quoted(step.value));
+        return badStep(step, "the choices of " + quotedText(step.row) + " do not show " + quotedText(step.value));
     return std::nullopt;
 }
 

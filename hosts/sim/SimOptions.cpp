@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/CommandLineReader.h"
+#include "common/OneLineText.h"
+
 namespace {
 
 // Faster only skips whole days between two frames.
@@ -24,8 +27,8 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
 {
     ParseResult result;
     SimOptions options;
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
+    auto fail = [&](const std::string& message) {
+        result.error = oneLineText(message);
         return result;
     };
     static const std::vector<std::string> lockScreenOptions = {"--root",     "--calendars", "--at",
@@ -35,20 +38,16 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
     bool hasClock = false;
     std::optional<double> speed;
 
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        std::string name = arguments[index];
-        std::optional<std::string> inlineValue;
-        if (std::size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
-        }
+    CommandLineReader line(arguments);
+    while (line.next()) {
+        const std::string& name = line.name();
         if (name == "--help" || name == "-h") {
             result.help = true;
             return result;
         }
         if (name == "--side-by-side") {
-            if (inlineValue)
-                return fail(name + " takes no value");
+            if (line.hasInlineValue())
+                return fail(line.takesNoValue());
             options.sideBySide_ = true;
             continue;
         }
@@ -57,12 +56,10 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
         bool lockScreens =
             std::find(lockScreenOptions.begin(), lockScreenOptions.end(), name) != lockScreenOptions.end();
         if (!ours && !lockScreens)
-            return fail("unknown option " + arguments[index] + " (see --help)");
-        std::optional<std::string> text = inlineValue;
-        if (!text && index + 1 < arguments.size())
-            text = arguments[++index];
+            return fail(line.unknownOption());
+        std::optional<std::string> text = line.value();
         if (!text || text->empty())
-            return fail(name + " needs a value (see --help)");
+            return fail(line.needsValue());
 
         if (lockScreens) {
             forwarded.push_back(name);

@@ -39,7 +39,7 @@ TEST(LockScreenHostOptions, BadInputGivesOneLineAndStatusTwo)
         {{"extra"}, "unknown option extra"},
         // What is quoted stays on one line.
         {{"--frob\nnicate"}, "unknown option --frob\\nnicate"},
-        {{"--screen", "3\x01x4\r"}, "not \"3\\x01x4\\x0d\""},
+        {{"--screen", "3\x01x4\r"}, "not \"3\\x01x4\\r\""},
         {{"--root"}, "--root needs a value"},
         {{"--png", ""}, "--png needs a value"},
         {{"--text=yes"}, "--text takes no value"},
