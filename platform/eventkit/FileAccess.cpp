@@ -108,8 +108,11 @@ FileRead readFileIn(int folder, const char* name, std::size_t limit, std::size_t
     std::size_t done = 0;
     if (!readAt(descriptor, result.bytes.data(), wanted, 0, done))
         result.problem = fmt::format("cannot be read ({})", std::strerror(errno));
-    // Looked at after reading, so that a change while it was read shows.
-    if (::fstat(descriptor, &status) == 0)
+    // A file read as long as it was said to be keeps the look taken before
+    // reading: a change while it was read gives it later times than that
+    // look, so it shows as a change. A shorter read looks again.
+    const bool filled = done == wanted && result.ok();
+    if (filled || ::fstat(descriptor, &status) == 0)
         result.signature = signatureFromStat(status);
     ::close(descriptor);
     result.bytes.resize(done);  // it may have shrunk meanwhile
