@@ -20,8 +20,10 @@ std::string describeComponent(const EventComponent& component)
 
 }  // namespace
 
-CalendarFile::CalendarFile(std::string name, std::string devicePath, std::string realPath, FileSignature signature)
-    : name_(std::move(name)), devicePath_(std::move(devicePath)), realPath_(std::move(realPath)), signature_(signature)
+CalendarFile::CalendarFile(std::string name, std::string devicePath, std::string realPath, FileSignature signature,
+                           std::int64_t listedSince)
+    : name_(std::move(name)), devicePath_(std::move(devicePath)), realPath_(std::move(realPath)), signature_(signature),
+      listedSince_(listedSince)
 {
 }
 
@@ -59,13 +61,13 @@ bool CalendarFile::load(CalendarIndexFile::Entry* kept)
 
 CalendarFile::Scanned CalendarFile::readAndScan(const std::filesystem::path& path)
 {
-    return readAndScanIn(AT_FDCWD, path.native());
+    return readAndScanIn(AT_FDCWD, path.native(), ListedFile{});
 }
 
-CalendarFile::Scanned CalendarFile::readAndScanIn(int folder, const std::string& name)
+CalendarFile::Scanned CalendarFile::readAndScanIn(int folder, const std::string& name, const ListedFile& listed)
 {
     Scanned scanned;
-    scanned.read = readFileIn(folder, name.c_str(), kMaximumBytes);
+    scanned.read = readListedFileIn(folder, name.c_str(), kMaximumBytes, listed);
     if (scanned.read.ok())
         scanned.index = CalendarFileIndex::scan(scanned.read.bytes, CalendarFileIndex::Extent::Everything);
     return scanned;

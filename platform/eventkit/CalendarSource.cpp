@@ -180,8 +180,8 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing, const std::se
                 logCalendarProblem(devicePath, "links to outside the device; passed over");
             continue;
         }
-        files.push_back(
-            std::make_unique<CalendarFile>(entry.name, devicePath, realFolder + entry.name, *entry.signature));
+        files.push_back(std::make_unique<CalendarFile>(entry.name, devicePath, realFolder + entry.name,
+                                                       *entry.signature, listing.lookedSince));
     }
     if (kept != files_.size() || files.size() != files_.size())
         groupsValid_ = false;
@@ -355,8 +355,8 @@ void CalendarSource::loadFiles()
         kind_ == Kind::Folder && toRead.size() > 1 ? ::open(realPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
     forEachInParallel(toRead.size(), bytes / kBytesPerReadingThread + 1, [&](std::size_t i) {
         const CalendarFile& file = *unloaded[toRead[i]];
-        scanned[toRead[i]] =
-            folder >= 0 ? CalendarFile::readAndScanIn(folder, file.name()) : CalendarFile::readAndScan(file.realPath());
+        scanned[toRead[i]] = folder >= 0 ? CalendarFile::readAndScanIn(folder, file.name(), file.listed())
+                                         : CalendarFile::readAndScanIn(AT_FDCWD, file.realPath(), file.listed());
     });
     if (folder >= 0)
         ::close(folder);

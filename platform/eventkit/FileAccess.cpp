@@ -119,6 +119,34 @@ FileRead readFileIn(int folder, const char* name, std::size_t limit, std::size_t
     return result;
 }
 
+FileRead readListedFileIn(int folder, const char* name, std::size_t limit, const ListedFile& listed)
+{
+    const std::int64_t size = listed.signature.size;
+    if (listed.lookedSince == 0 || listed.signature.kind != FileSignature::Kind::File || size < 0 ||
+        static_cast<std::uint64_t>(size) > limit)
+        return readFileIn(folder, name, limit);
+    FileRead result;
+    result.readSince = listed.lookedSince;
+    const int descriptor = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
+        result.problem = fmt::format("cannot be read ({})", std::strerror(errno));
+        return result;
+    }
+    // One byte more than listed tells a file that grew since; a regular
+    // file reads short only at its end, so one call tells.
+    result.bytes.resize(static_cast<std::size_t>(size) + 1);
+    ssize_t count = 0;
+    do
+        count = ::pread(descriptor, result.bytes.data(), result.bytes.size(), 0);
+    while (count < 0 && errno == EINTR);
+    ::close(descriptor);
+    if (count != size)
+        return readFileIn(folder, name, limit);  // no longer what was listed (or no file): looked at anew
+    result.bytes.resize(static_cast<std::size_t>(size));
+    result.signature = listed.signature;
+    return result;
+}
+
 std::optional<std::vector<std::string>> readRanges(const std::filesystem::path& path, const FileSignature& expected,
                                                    const std::vector<ByteRange>& ranges)
 {
@@ -157,6 +185,7 @@ FolderListing listFolder(const std::filesystem::path& path, EntryLooks looks)
         return listing;
     }
     const int descriptor = ::dirfd(folder);
+    listing.lookedSince = coarseNow();
     std::vector<unsigned char> types;
     while (const dirent* entry = ::readdir(folder)) {
         if (entry->d_name[0] == '.')

@@ -31,7 +31,9 @@ public:
 
     // `realPath` as a plain string: a path object costs more to make than the
     // rest of a file's entry, and a folder may hold many thousands.
-    CalendarFile(std::string name, std::string devicePath, std::string realPath, FileSignature signature);
+    // `listedSince`: the coarse clock before a listing took `signature`, when it did.
+    CalendarFile(std::string name, std::string devicePath, std::string realPath, FileSignature signature,
+                 std::int64_t listedSince = 0);
 
     const std::string& name() const { return name_; }  // in its folder
     const std::string& devicePath() const { return devicePath_; }
@@ -52,8 +54,10 @@ public:
         CalendarFileIndex index;
     };
     static Scanned readAndScan(const std::filesystem::path& path);
-    // The same for the file named `name` in the open folder `folder`.
-    static Scanned readAndScanIn(int folder, const std::string& name);
+    // The same for the file named `name` in the open folder `folder`, as listed.
+    static Scanned readAndScanIn(int folder, const std::string& name, const ListedFile& listed);
+    // The version listed, for readAndScanIn.
+    ListedFile listed() const { return {signature_, loaded_ ? 0 : listedSince_}; }
     void load(Scanned scanned);
     // Whether its index may be kept on disk: the file was read whole and
     // did not change while it was (a change later will show in its times).
@@ -106,6 +110,7 @@ private:
     std::string devicePath_;
     std::string realPath_;
     FileSignature signature_;
+    std::int64_t listedSince_ = 0;
     bool loaded_ = false;
     bool keepable_ = false;
     std::string bytes_;  // the whole file, while a query needs it

@@ -53,6 +53,18 @@ FileRead readFile(const std::filesystem::path& path, std::size_t limit, std::siz
 // of many files is walked to once, not once a file.
 FileRead readFileIn(int folder, const char* name, std::size_t limit, std::size_t prefix = 0);
 
+// A file as a folder's listing saw it, and the coarse clock when the listing
+// began looking (0: unknown).
+struct ListedFile {
+    FileSignature signature;
+    std::int64_t lookedSince = 0;
+};
+// The same as readFileIn for a file a listing saw regular, without looking
+// at it again: when it still holds just the bytes listed, the read keeps the
+// listing's look, which any change since outdates. Otherwise, or when the
+// listing did not say, it is read as readFileIn reads it.
+FileRead readListedFileIn(int folder, const char* name, std::size_t limit, const ListedFile& listed);
+
 // The bytes [begin, end) of each range of a file, if the file is still the
 // version `expected` names (else none: it changed since).
 struct ByteRange {
@@ -71,6 +83,7 @@ struct FolderListing {
     std::vector<Entry> entries;  // sorted by name, without hidden ones
     std::string problem;
     bool linksOnly = false;  // only links (and entries of unknown type) were looked at
+    std::int64_t lookedSince = 0;  // the coarse clock before the entries were looked at
 };
 // Lists a folder and looks at each entry (relative to the open folder, so
 // that a folder of many files costs one path lookup), or only at its links.
