@@ -1,10 +1,27 @@
 #include "SettingsStep.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "common/OneLineText.h"
 
 namespace {
+
+struct VerbForm {
+    const char* name;
+    SettingsStep::Verb verb;
+    std::size_t words;  // the verb's own included
+    const char* form;
+};
+
+constexpr VerbForm kForms[] = {
+    {"tap", SettingsStep::Verb::Tap, 2, "tap NAME"},
+    {"set", SettingsStep::Verb::Set, 3, "set NAME VALUE"},
+    {"choose", SettingsStep::Verb::Choose, 3, "choose NAME CHOICE"},
+    {"back", SettingsStep::Verb::Back, 1, "back"},
+    {"switch", SettingsStep::Verb::Switch, 3, "switch NAME on|off"},
+};
 
 struct Words {
     std::vector<std::string> words;
@@ -73,33 +90,14 @@ SettingsStep::Parsed SettingsStep::parse(std::string_view text)
     SettingsStep step;
     step.text = std::string(text);
     const std::string& verb = words[0];
-    std::size_t wanted = 0;
-    const char* form = "";
-    if (verb == "tap") {
-        step.verb = Verb::Tap;
-        wanted = 2;
-        form = "tap NAME";
-    } else if (verb == "set") {
-        step.verb = Verb::Set;
-        wanted = 3;
-        form = "set NAME VALUE";
-    } else if (verb == "choose") {
-        step.verb = Verb::Choose;
-        wanted = 3;
-        form = "choose NAME CHOICE";
-    } else if (verb == "back") {
-        step.verb = Verb::Back;
-        wanted = 1;
-        form = "back";
-    } else if (verb == "switch") {
-        step.verb = Verb::Switch;
-        wanted = 3;
-        form = "switch NAME on|off";
-    } else {
+    const auto form = std::find_if(std::begin(kForms), std::end(kForms),
+                                   [&](const VerbForm& candidate) { return verb == candidate.name; });
+    if (form == std::end(kForms))
         return fail("unknown verb " + quotedText(verb) + " (tap, set, choose, back or switch)");
-    }
+    step.verb = form->verb;
+    const std::size_t wanted = form->words;
     if (words.size() != wanted)
-        return fail(std::string("it takes the form ") + form + " (quote a name that holds blanks)");
+        return fail(std::string("it takes the form ") + form->form + " (quote a name that holds blanks)");
     if (wanted >= 2) {
         step.row = words[1];
         if (step.row.empty())
