@@ -4,10 +4,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <SDL.h>
@@ -22,7 +24,24 @@ ReadableWaker::ReadableWaker(std::uint32_t eventType) : eventType_(eventType)
               std::string(std::strerror(errno)));
         return;
     }
+    clockDescriptor_ = ::timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK);
+    armClockWatch();
     thread_ = std::thread([this] { wait(); });
+}
+
+void ReadableWaker::armClockWatch()
+{
+    if (clockDescriptor_ < 0)
+        return;
+    // Never due: it only ends when the kernel cancels it.
+    itimerspec never{};
+    never.it_value.tv_sec = std::numeric_limits<std::int32_t>::max();
+    if (::timerfd_settime(clockDescriptor_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) != 0) {
+        NSLog("dayvane-sim: cannot watch for changes of the clock (%s); timers then fire at their old deadline",
+              std::string(std::strerror(errno)));
+        ::close(clockDescriptor_);
+        clockDescriptor_ = -1;
+    }
 }
 
 ReadableWaker::~ReadableWaker()
@@ -38,6 +57,8 @@ ReadableWaker::~ReadableWaker()
     }
     if (controlDescriptor_ >= 0)
         ::close(controlDescriptor_);
+    if (clockDescriptor_ >= 0)
+        ::close(clockDescriptor_);
 }
 
 void ReadableWaker::kick()
@@ -79,6 +100,8 @@ void ReadableWaker::wait()
             if (stopping_)
                 return;
             waits.push_back({controlDescriptor_, POLLIN, 0});
+            if (clockDescriptor_ >= 0)
+                waits.push_back({clockDescriptor_, POLLIN, 0});
             for (int descriptor : descriptors_)
                 waits.push_back({descriptor, POLLIN, 0});
         }
@@ -91,6 +114,12 @@ void ReadableWaker::wait()
             std::uint64_t count = 0;
             [[maybe_unused]] ssize_t read = ::read(controlDescriptor_, &count, sizeof count);
             continue;  // told to stop, or what to wait on changed
+        }
+        if (clockDescriptor_ >= 0 && (waits[1].revents & POLLIN)) {
+            std::uint64_t expirations = 0;
+            // ECANCELED: the clock jumped. The timer is then disarmed until armed again.
+            [[maybe_unused]] ssize_t read = ::read(clockDescriptor_, &expirations, sizeof expirations);
+            armClockWatch();
         }
         // Readable, at its end, or closed under us (the run loop then drops
         // its source): the main thread serves it either way.

@@ -13,7 +13,9 @@
 // thread waits on the descriptors and puts an event of the type eventType()
 // into SDL's queue. It then waits until the main thread has served the
 // sources (served()), so that one change gives one event, not a stream of
-// them. The descriptors stay their owners'.
+// them. The descriptors stay their owners'. A setting of the clock or a
+// resume from suspend wakes the window the same way, so that timers that
+// fell due in the jump fire at once instead of at the old deadline.
 class ReadableWaker {
 public:
     // `eventType` comes from SDL_RegisterEvents; waits on nothing until told what.
@@ -31,9 +33,11 @@ public:
 private:
     void wait();
     void kick();
+    void armClockWatch();
 
     std::uint32_t eventType_;
     int controlDescriptor_ = -1;
+    int clockDescriptor_ = -1;  // an absolute timer the kernel cancels when the clock jumps
     std::mutex mutex_;
     std::vector<int> descriptors_;  // guarded by mutex_
     bool stopping_ = false;  // guarded by mutex_
