@@ -200,11 +200,12 @@ void CalendarDB::refresh()
     NSDate firstDay = days.dayKey(range.start());
     NSDate lastDay = days.dayKey(range.end());
     bool showCurrentEvent = _settings->showCurrentEvent();
+    LockScreenDetails details = _settings->lockScreenDetails();
 
     // The store calls back before it returns, so every event is filed below.
     _eventStore->enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& event, bool*) {
         if (event)
-            fileEvent(*event, days, firstDay, lastDay, showCurrentEvent);
+            fileEvent(*event, days, firstDay, lastDay, showCurrentEvent, details);
     });
 
     for (auto& [dayKey, records] : _events) {
@@ -219,11 +220,20 @@ void CalendarDB::refresh()
 }
 
 void CalendarDB::fileEvent(const EKEvent& event, DayArithmetic& days, NSDate firstDay, NSDate lastDay,
-                           bool showCurrentEvent)
+                           bool showCurrentEvent, LockScreenDetails details)
 {
+    bool isPrivate = event.privacy() == EKEventPrivacy::Private || event.privacy() == EKEventPrivacy::Confidential;
+    if (isPrivate && details == LockScreenDetails::PrivateHidden)
+        return;
+    // The texts are not even kept, so that nothing drawn or dumped from the
+    // list can give them away.
+    bool busy = details == LockScreenDetails::AllBusy || (isPrivate && details == LockScreenDetails::PrivateBusy);
     auto record = std::make_shared<CalendarEvent>();
-    record->setSummary(event.title());
-    record->setLocation(event.location());
+    record->setBusy(busy);
+    if (!busy) {
+        record->setSummary(event.title());
+        record->setLocation(event.location());
+    }
     record->setStartDate(event.startDate());
     record->setEndDate(event.endDate());
     record->setAllDay(event.isAllDay() ? 1 : 0);

@@ -56,7 +56,8 @@ private:
     class DayArithmetic;
 
     DisplayRange displayRangeInCalendar(const NSCalendar& calendar) const;
-    void fileEvent(const EKEvent& event, DayArithmetic& days, NSDate firstDay, NSDate lastDay, bool showCurrentEvent);
+    void fileEvent(const EKEvent& event, DayArithmetic& days, NSDate firstDay, NSDate lastDay, bool showCurrentEvent,
+                   LockScreenDetails details);
     void fileUnderDay(NSDate dayKey, const std::shared_ptr<CalendarEvent>& record);
     void applyEntryCap();
     std::shared_ptr<UIColor> dotColorFor(const std::shared_ptr<EKCalendar>& calendar);
