@@ -128,17 +128,29 @@ void CalendarDB::checkVisibleCalendars()
         if (std::find(stored->begin(), stored->end(), identifier) != stored->end())
             _visibleCalendars.push_back(calendar);
     }
-    if (!_visibleCalendars.empty())
+    // The stored list is the person's choice, made in the pane: a moment
+    // without its calendars (a sync, a share not mounted, a look at other
+    // calendars) shows them all and leaves the choice as it is. The views
+    // built one after the other on the process's store say so once for
+    // each set of its calendars.
+    static struct {
+        std::weak_ptr<EKEventStore> store;
+        NSArray calendars;
+    } saidNone;
+    if (!_visibleCalendars.empty()) {
+        saidNone.store.reset();
         return;
-
-    NSLog("CalendarDB - No visible calendars available in db - selecting all");
+    }
     NSArray identifiers;
     identifiers.reserve(calendars.size());
-    for (const std::shared_ptr<EKCalendar>& calendar : calendars) {
+    for (const std::shared_ptr<EKCalendar>& calendar : calendars)
         identifiers.emplace_back(CalendarIdentifier::calendarIdentifierWithCalendar(*calendar));
-        _visibleCalendars.push_back(calendar);
+    if (saidNone.store.lock() != _eventStore || saidNone.calendars != identifiers) {
+        NSLog("CalendarDB - No visible calendars available in db - selecting all");
+        saidNone.store = _eventStore;
+        saidNone.calendars = std::move(identifiers);
     }
-    _settings->setVisibleCalendars(std::move(identifiers));
+    _visibleCalendars = std::move(calendars);
 }
 
 DisplayRange CalendarDB::getDisplayRange() const
