@@ -62,6 +62,8 @@ TEST(LockScreenHostOptions, BadInputGivesOneLineAndStatusTwo)
         {{"--locale", "de__DE"}, "--locale wants"},
         {{"--locale", "de_123456789"}, "--locale wants"},
         {{"--locale", "de_DE@"}, "--locale wants"},
+        {{"--locale", "fr_FR."}, "--locale wants"},
+        {{"--locale", "fr_FR.UTF-8.x"}, "--locale wants"},
         {{"--locale", "de_DE@x y"}, "--locale wants"},
         {{"--root", root, "--timezone", "Europe/Atlantis"}, "unknown time zone \"Europe/Atlantis\""},
         {{"--root", aFile.string()}, "is not a folder"},
