@@ -97,7 +97,8 @@ void FramePresenter::detachSharedMemory()
 
 void FramePresenter::present(const UIRenderContext::PixelRows& frame, int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    // A display that went away is told by the window; nothing is sent to it.
+    if (width <= 0 || height <= 0 || xcb_connection_has_error(connection_))
         return;
     resize(width, height);
     upload(frame);
@@ -135,8 +136,9 @@ void FramePresenter::upload(const UIRenderContext::PixelRows& frame)
         return;
     }
     const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4;
-    const int bandRows = static_cast<int>(std::max<std::size_t>(1, (largest - kRequestHeaderBytes) / rowBytes));
-    std::vector<std::uint8_t> band(static_cast<std::size_t>(std::min(bandRows, height_)) * rowBytes);
+    const std::size_t fitting = largest > kRequestHeaderBytes ? (largest - kRequestHeaderBytes) / rowBytes : 0;
+    const int bandRows = static_cast<int>(std::clamp<std::size_t>(fitting, 1, static_cast<std::size_t>(height_)));
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(bandRows) * rowBytes);
     for (int first = 0; first < height_; first += bandRows) {
         const int count = std::min(bandRows, height_ - first);
         copyRows(band.data(), first, count);
