@@ -82,7 +82,7 @@ std::optional<std::string> LocaleName::deviceIdentifier(std::string_view name)
 
 std::string LocaleName::fromEnvironment()
 {
-    const std::string portable = "en_US";
+    constexpr const char* portable = "en_US";
     for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
         const char* value = std::getenv(variable);
         if (!value || !*value)
