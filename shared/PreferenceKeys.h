@@ -13,6 +13,7 @@ inline constexpr std::string_view showCurrentEvent = "showCurrentEvent";
 inline constexpr std::string_view showSeparators = "showSeparators";
 inline constexpr std::string_view showLocations = "showLocations";
 inline constexpr std::string_view showDots = "showDots";
+inline constexpr std::string_view lockScreenDetails = "lockScreenDetails";
 inline constexpr std::string_view visibleCalendars = "visibleCalendars";
 inline constexpr std::string_view welcomeShown = "welcomeShown";
 

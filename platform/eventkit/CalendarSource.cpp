@@ -68,6 +68,15 @@ std::optional<FileSignature> signatureIn(const FolderListing& listing, std::stri
     return found->signature;
 }
 
+// An override that says nothing of its privacy keeps its series': a client
+// that copies only what changed must not make a private occurrence public.
+EKEventPrivacy privacyOfOverride(const EventDefinition& event, const EventDefinition* master)
+{
+    if (event.privacy)
+        return *event.privacy;
+    return master && master->privacy ? *master->privacy : EKEventPrivacy::Public;
+}
+
 }  // namespace
 
 CalendarSource::CalendarSource(std::string devicePath, std::filesystem::path realPath, Kind kind)
@@ -497,10 +506,12 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
             Occurrence{query.times.seconds(id), 0, id.isDate ? dateOnly(id.wallClock) : id.wallClock, id.isDate};
     }
 
-    const auto emit = [&](const EventDefinition& event, const Occurrence& occurrence, const std::string& title) {
+    const auto emit = [&](const EventDefinition& event, const Occurrence& occurrence, const std::string& title,
+                          EKEventPrivacy privacy) {
         out.push_back(std::make_shared<EKEvent>(
             title, event.location, NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.start)),
-            NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.end)), occurrence.isDate, calendar_));
+            NSDate::dateWithTimeIntervalSince1970(static_cast<double>(occurrence.end)), occurrence.isDate, calendar_,
+            privacy));
     };
 
     std::vector<Occurrence> occurrences;
@@ -519,7 +530,8 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         for (const Occurrence& occurrence : occurrences) {
             if (!overridden.empty() && overridden.find(occurrence))
                 continue;
-            emit(*master.definition, occurrence, master.definition->summary);
+            emit(*master.definition, occurrence, master.definition->summary,
+                 master.definition->privacy.value_or(EKEventPrivacy::Public));
         }
     }
     const EventDefinition* master = masters.empty() ? nullptr : masters.front().definition.get();
@@ -536,7 +548,8 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         occurrence.end = EventSeries::endOf(ownLength ? event : *master, occurrence, query.times);
         files_[overrides[i].ref.file]->rememberOccurrence(overrides[i].ref.event, occurrence.start, occurrence.end);
         if (occurrence.start < query.to && occurrence.end > query.from)
-            emit(event, occurrence, event.summary.empty() && master ? master->summary : event.summary);
+            emit(event, occurrence, event.summary.empty() && master ? master->summary : event.summary,
+                 privacyOfOverride(event, master));
     }
 }
 

@@ -151,8 +151,9 @@ std::optional<std::string> reducedEventText(std::string_view component, std::str
             nesting.close(ComponentNesting::nameOf(componentName(reader, line)));
             continue;
         }
-        if (nesting.depth() != 1 || !isOneOf(name, {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE",
-                                                    "RECURRENCE-ID", "SUMMARY", "LOCATION", "STATUS", "SEQUENCE"}))
+        if (nesting.depth() != 1 ||
+            !isOneOf(name, {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
+                            "SUMMARY", "LOCATION", "STATUS", "SEQUENCE", "CLASS"}))
             continue;
         const std::string_view unfolded = reader.unfolded(line);
         if (!checkLine(name, unfolded, problem))

@@ -118,13 +118,22 @@ std::optional<EventDuration> eventDuration(const icaldurationtype& value)
 
 }  // namespace
 
+EKEventPrivacy privacyOfClass(std::string_view value)
+{
+    if (equalsIgnoringCase(value, "PRIVATE"))
+        return EKEventPrivacy::Private;
+    if (equalsIgnoringCase(value, "CONFIDENTIAL"))
+        return EKEventPrivacy::Confidential;
+    return EKEventPrivacy::Public;
+}
+
 bool operator==(const EventDefinition& a, const EventDefinition& b)
 {
     const auto sameRules = [&] {
         return std::equal(a.rules.begin(), a.rules.end(), b.rules.begin(), b.rules.end(),
                           [](const auto& x, const auto& y) { return *x == *y; });
     };
-    return a.summary == b.summary && a.location == b.location && a.cancelled == b.cancelled &&
+    return a.summary == b.summary && a.location == b.location && a.cancelled == b.cancelled && a.privacy == b.privacy &&
            a.sequence == b.sequence && a.start == b.start && a.end == b.end && a.duration == b.duration &&
            a.recurrenceId == b.recurrenceId && sameRules() && a.recurrenceDates == b.recurrenceDates &&
            a.exceptionDates == b.exceptionDates;
@@ -250,6 +259,12 @@ std::optional<EventDefinition> EventDefinition::parseWithLibical(const std::stri
             break;
         case ICAL_STATUS_PROPERTY:
             definition.cancelled = icalproperty_get_status(property) == ICAL_STATUS_CANCELLED;
+            break;
+        case ICAL_CLASS_PROPERTY:
+            if (const char* value = icalproperty_get_value_as_string(property))
+                definition.privacy = privacyOfClass(value);
+            else
+                definition.privacy = EKEventPrivacy::Public;
             break;
         case ICAL_SEQUENCE_PROPERTY: definition.sequence = icalproperty_get_sequence(property); break;
         default: break;

@@ -1,5 +1,6 @@
 #include <eventkit/private/PlainEventReader.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -25,7 +26,8 @@ enum class Name {
     Summary,
     Location,
     Status,
-    Sequence
+    Sequence,
+    Class
 };
 
 struct NamedProperty {
@@ -33,7 +35,7 @@ struct NamedProperty {
     Name name;
 };
 
-constexpr std::array<NamedProperty, 12> kNames = {{
+constexpr std::array<NamedProperty, 13> kNames = {{
     {"UID", Name::Uid},
     {"DTSTART", Name::Start},
     {"DTEND", Name::End},
@@ -46,6 +48,7 @@ constexpr std::array<NamedProperty, 12> kNames = {{
     {"LOCATION", Name::Location},
     {"STATUS", Name::Status},
     {"SEQUENCE", Name::Sequence},
+    {"CLASS", Name::Class},
 }};
 
 // One line of the text, checked: what the second pass builds from.
@@ -281,6 +284,11 @@ bool readLine(std::string_view text, PlainLine& line)
     case Name::Uid: return true;
     case Name::Summary:
     case Name::Location: return readText(line.value).has_value();
+    case Name::Class:
+        // A name, as PUBLIC or X-SOMETHING: anything else is for libical.
+        return std::all_of(line.value.begin(), line.value.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        });
     case Name::Status: return line.value == "TENTATIVE" || line.value == "CONFIRMED" || line.value == "CANCELLED";
     case Name::Sequence: {
         int ignored = 0;
@@ -393,6 +401,7 @@ PlainEventReader::Result PlainEventReader::read(std::string_view reducedText, co
         case Name::Location: definition.location = sanitizedText(*readText(line.value)); break;
         case Name::Status: definition.cancelled = line.value == "CANCELLED"; break;
         case Name::Sequence: readNumber(line.value, 0, line.value.size(), definition.sequence); break;
+        case Name::Class: definition.privacy = privacyOfClass(line.value); break;
         case Name::Uid: break;
         }
     }

@@ -128,17 +128,29 @@ void CalendarDB::checkVisibleCalendars()
         if (std::find(stored->begin(), stored->end(), identifier) != stored->end())
             _visibleCalendars.push_back(calendar);
     }
-    if (!_visibleCalendars.empty())
+    // The stored list is the person's choice, made in the pane: a moment
+    // without its calendars (a sync, a share not mounted, a look at other
+    // calendars) shows them all and leaves the choice as it is. The views
+    // built one after the other on the process's store say so once for
+    // each set of its calendars.
+    static struct {
+        std::weak_ptr<EKEventStore> store;
+        NSArray calendars;
+    } saidNone;
+    if (!_visibleCalendars.empty()) {
+        saidNone.store.reset();
         return;
-
-    NSLog("CalendarDB - No visible calendars available in db - selecting all");
+    }
     NSArray identifiers;
     identifiers.reserve(calendars.size());
-    for (const std::shared_ptr<EKCalendar>& calendar : calendars) {
+    for (const std::shared_ptr<EKCalendar>& calendar : calendars)
         identifiers.emplace_back(CalendarIdentifier::calendarIdentifierWithCalendar(*calendar));
-        _visibleCalendars.push_back(calendar);
+    if (saidNone.store.lock() != _eventStore || saidNone.calendars != identifiers) {
+        NSLog("CalendarDB - No visible calendars available in db - selecting all");
+        saidNone.store = _eventStore;
+        saidNone.calendars = std::move(identifiers);
     }
-    _settings->setVisibleCalendars(std::move(identifiers));
+    _visibleCalendars = std::move(calendars);
 }
 
 DisplayRange CalendarDB::getDisplayRange() const
@@ -188,11 +200,12 @@ void CalendarDB::refresh()
     NSDate firstDay = days.dayKey(range.start());
     NSDate lastDay = days.dayKey(range.end());
     bool showCurrentEvent = _settings->showCurrentEvent();
+    LockScreenDetails details = _settings->lockScreenDetails();
 
     // The store calls back before it returns, so every event is filed below.
     _eventStore->enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& event, bool*) {
         if (event)
-            fileEvent(*event, days, firstDay, lastDay, showCurrentEvent);
+            fileEvent(*event, days, firstDay, lastDay, showCurrentEvent, details);
     });
 
     for (auto& [dayKey, records] : _events) {
@@ -207,11 +220,20 @@ void CalendarDB::refresh()
 }
 
 void CalendarDB::fileEvent(const EKEvent& event, DayArithmetic& days, NSDate firstDay, NSDate lastDay,
-                           bool showCurrentEvent)
+                           bool showCurrentEvent, LockScreenDetails details)
 {
+    bool isPrivate = event.privacy() == EKEventPrivacy::Private || event.privacy() == EKEventPrivacy::Confidential;
+    if (isPrivate && details == LockScreenDetails::PrivateHidden)
+        return;
+    // The texts are not even kept, so that nothing drawn or dumped from the
+    // list can give them away.
+    bool busy = details == LockScreenDetails::AllBusy || (isPrivate && details == LockScreenDetails::PrivateBusy);
     auto record = std::make_shared<CalendarEvent>();
-    record->setSummary(event.title());
-    record->setLocation(event.location());
+    record->setBusy(busy);
+    if (!busy) {
+        record->setSummary(event.title());
+        record->setLocation(event.location());
+    }
     record->setStartDate(event.startDate());
     record->setEndDate(event.endDate());
     record->setAllDay(event.isAllDay() ? 1 : 0);

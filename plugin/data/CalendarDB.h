@@ -43,7 +43,9 @@ public:
     const std::vector<NSDate>& eventKeys() const { return _eventKeys; }
 
     // Picks the visible calendars from the stored identifiers; when none of
-    // them exists any more, selects every calendar and stores that choice.
+    // them is there, every calendar, for this refresh only: the stored
+    // choice is never written here. That is said once per set of the
+    // store's calendars.
     void checkVisibleCalendars();
     void getTimeZones();
     // From now to the start of today plus whole days, weeks or months (or
@@ -54,7 +56,8 @@ private:
     class DayArithmetic;
 
     DisplayRange displayRangeInCalendar(const NSCalendar& calendar) const;
-    void fileEvent(const EKEvent& event, DayArithmetic& days, NSDate firstDay, NSDate lastDay, bool showCurrentEvent);
+    void fileEvent(const EKEvent& event, DayArithmetic& days, NSDate firstDay, NSDate lastDay, bool showCurrentEvent,
+                   LockScreenDetails details);
     void fileUnderDay(NSDate dayKey, const std::shared_ptr<CalendarEvent>& record);
     void applyEntryCap();
     std::shared_ptr<UIColor> dotColorFor(const std::shared_ptr<EKCalendar>& calendar);

@@ -32,6 +32,7 @@ std::shared_ptr<CalendarEvent> CalendarEvent::copyWithZone() const
     copy->setEndDate(endDate_);
     copy->setAllDay(allDay_);
     copy->setDotColor(dotColor_);
+    copy->setBusy(busy_);
     return copy;
 }
 

@@ -31,6 +31,10 @@ public:
     void setAllDay(int allDay) { allDay_ = allDay; }
     const std::shared_ptr<UIColor>& dotColor() const { return dotColor_; }
     void setDotColor(std::shared_ptr<UIColor> color) { dotColor_ = std::move(color); }
+    // A record whose title and location the locked screen must not show:
+    // the database leaves them empty, and the row says it is busy then.
+    bool busy() const { return busy_; }
+    void setBusy(bool busy) { busy_ = busy; }
 
     // A timed record that has begun and not yet ended, by the run loop's
     // clock at the moment of the call.
@@ -50,6 +54,7 @@ private:
     NSDate endDate_;
     int allDay_ = 0;
     std::shared_ptr<UIColor> dotColor_;
+    bool busy_ = false;
 };
 
 }  // namespace dayvane

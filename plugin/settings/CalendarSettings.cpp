@@ -104,6 +104,22 @@ bool CalendarSettings::showDots() const
     return boolFor(_settings, PreferenceKeys::showDots, false);
 }
 
+LockScreenDetails CalendarSettings::lockScreenDetails() const
+{
+    static constexpr std::pair<std::string_view, LockScreenDetails> kStored[] = {
+        {"privateBusy", LockScreenDetails::PrivateBusy},
+        {"privateHidden", LockScreenDetails::PrivateHidden},
+        {"allBusy", LockScreenDetails::AllBusy},
+    };
+    if (const PlistValue* value = text(_settings, PreferenceKeys::lockScreenDetails)) {
+        for (const auto& [stored, details] : kStored) {
+            if (*value->text() == stored)
+                return details;
+        }
+    }
+    return LockScreenDetails::All;
+}
+
 std::optional<NSArray> CalendarSettings::visibleCalendars() const
 {
     const PlistValue* value = stored(_settings, PreferenceKeys::visibleCalendars);

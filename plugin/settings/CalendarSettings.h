@@ -12,6 +12,15 @@
 
 namespace dayvane {
 
+// How much of an event the locked screen may show to whoever stands near it.
+// Private events are those their calendar marks private or confidential.
+enum class LockScreenDetails {
+    All,  // every title and location
+    PrivateBusy,  // a private event shows its time and dot, and "Busy" for its title
+    PrivateHidden,  // private events are not listed
+    AllBusy,  // every event as a private one under PrivateBusy
+};
+
 // The lock-screen bundle's view of the preferences file, with a default for
 // every key. Both the preferences file and the Calendar app's preferences are
 // read whole at construction and never again; a missing or unreadable file
@@ -36,6 +45,8 @@ public:
     bool showSeparators() const;
     bool showLocations() const;
     bool showDots() const;
+    // All when the key is absent or holds no value it knows.
+    LockScreenDetails lockScreenDetails() const;
 
     // The stored calendar identifiers as they are, or none when the key is
     // absent (or holds no list).

@@ -22,6 +22,7 @@ constexpr std::string_view kAllDayKey = "ALL_DAY";
 constexpr std::string_view kAllDayFallback = "all-day";
 constexpr std::string_view kAllDayTable = "General";
 constexpr std::string_view kNoEntriesText = "No Calendar Entries";
+constexpr std::string_view kBusyText = "Busy";
 constexpr std::string_view kDotName = "dot";
 constexpr std::string_view kDotType = "png";
 constexpr std::string_view kNextRefreshLog = "CalendarView: Next refresh at %@";
@@ -122,6 +123,8 @@ std::shared_ptr<CalendarView> CalendarView::initWithFrame(CGRect frame, std::sha
     _headerView->setTextAlignment(UITextAlignmentCenter);
     _headerView->setText(ownBundle ? ownBundle->localizedStringForKey(kNoEntriesText, kNoEntriesText, "")
                                    : std::string(kNoEntriesText));
+
+    _busyText = ownBundle ? ownBundle->localizedStringForKey(kBusyText, kBusyText, "") : std::string(kBusyText);
 
     refresh();
     return self;
@@ -359,7 +362,7 @@ std::shared_ptr<UITableViewCell> CalendarView::cellForRowAtIndexPath(UITableView
         _dateFormatter->setTimeStyle(NSDateFormatterShortStyle);
         parts->timeLabel->setText(_dateFormatter->stringFromDate(record.startDate()));
     }
-    parts->titleLabel->setText(record.summary());
+    parts->titleLabel->setText(record.busy() ? _busyText : record.summary());
     parts->layout(cellMetrics(), tableView.frame().size.width, showsLocation(record));
     parts->locationLabel->setText(record.location().value_or(""));
 

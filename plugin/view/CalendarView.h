@@ -147,6 +147,7 @@ private:
     std::shared_ptr<UIColor> _separatorColor;
     NSDate _startOfDay;
     std::shared_ptr<UILabel> _headerView;
+    std::string _busyText;  // the title of a busy record, in the device's language
 
     bool stopped_ = false;
     // So that hosts and tests can see that no view piles up.

@@ -15,6 +15,8 @@ std::string iCalendarText(const std::string& name, const std::vector<ICalendarEv
             text += "LOCATION:" + *event.location + "\r\n";
         if (event.rule)
             text += "RRULE:" + *event.rule + "\r\n";
+        if (event.classValue)
+            text += "CLASS:" + *event.classValue + "\r\n";
         text += "END:VEVENT\r\n";
     }
     return text + "END:VCALENDAR\r\n";

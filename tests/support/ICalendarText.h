@@ -12,6 +12,7 @@ struct ICalendarEvent {
     std::string end;
     std::optional<std::string> location = std::nullopt;  // "" writes an empty LOCATION
     std::optional<std::string> rule = std::nullopt;  // an RRULE value
+    std::optional<std::string> classValue = std::nullopt;  // a CLASS value
 };
 
 // A whole calendar file titled `name`, its events numbered for their UIDs;

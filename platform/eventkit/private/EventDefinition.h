@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <eventkit/EKEvent.h>
 #include <eventkit/private/CivilTime.h>
 #include <eventkit/private/EventTimeZone.h>
 #include <eventkit/private/RecurrenceRule.h>
@@ -42,11 +43,15 @@ struct RecurrenceDate {
     friend bool operator==(const RecurrenceDate&, const RecurrenceDate&) = default;
 };
 
+// A CLASS value, in any case; an unknown one (an X- name) marks nothing.
+EKEventPrivacy privacyOfClass(std::string_view value);
+
 // One VEVENT as the store keeps it after libical has read it.
 struct EventDefinition {
     std::string summary;  // valid UTF-8
     std::optional<std::string> location;
     bool cancelled = false;
+    std::optional<EKEventPrivacy> privacy;  // none: no CLASS, so an override takes its master's
     int sequence = 0;
     EventTime start;
     std::optional<EventTime> end;

@@ -65,4 +65,39 @@ TEST(SettingsToLockScreen, ARootPaneSettingChangesTheNextLockScreen)
     }
 }
 
+// The choice of calendars is the person's: a run over other calendars, which
+// match none of it, shows those and leaves the choice as it was.
+TEST(SettingsToLockScreen, ACalendarSwitchedOffStaysOffAfterALookAtOtherCalendars)
+{
+    SettingsHostDevice device;
+    device.writeWelcomedPreferences();
+    TemporaryDirectory files;
+    files.write(device.root() / "User/Library/Calendars/Work.ics",
+                iCalendarText("Work", {{"Stand-up", "20260311T090000Z", "20260311T093000Z"}}));
+    files.write(device.root() / "User/Library/Calendars/Birthdays.ics",
+                iCalendarText("Birthdays", {{"Ada's birthday", "20260311T100000Z", "20260311T110000Z"}}));
+    files.write(files.path() / "elsewhere/Trips.ics",
+                iCalendarText("Trips", {{"Train", "20260311T120000Z", "20260311T130000Z"}}));
+    HostRun settings = device.run({"tap Calendars", "switch Birthdays off"});
+    ASSERT_EQ(settings.status, 0) << settings.err;
+    const std::string chosen = device.preferencesBytes();
+
+    const std::vector<std::string> lockScreen = {
+        "--root", device.root().string(), "--timezone", "UTC", "--locale", "en_US",
+        "--at",   "2026-03-11T08:00Z",    "--text"};
+    std::vector<std::string> elsewhere = lockScreen;
+    elsewhere.insert(elsewhere.end(), {"--calendars", (files.path() / "elsewhere").string()});
+    HostRun other = runLockScreen(elsewhere);
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out.find("Train"), std::string::npos) << other.out;
+    EXPECT_NE(other.err.find("CalendarDB - No visible calendars available in db - selecting all"), std::string::npos);
+    EXPECT_EQ(device.preferencesBytes(), chosen);
+
+    HostRun own = runLockScreen(lockScreen);
+    ASSERT_EQ(own.status, 0) << own.err;
+    EXPECT_NE(own.out.find("Stand-up"), std::string::npos) << own.out;
+    EXPECT_EQ(own.out.find("birthday"), std::string::npos) << own.out;
+    EXPECT_EQ(device.preferencesBytes(), chosen);
+}
+
 }  // namespace

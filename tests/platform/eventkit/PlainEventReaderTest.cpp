@@ -121,6 +121,9 @@ TEST(PlainEventReaderTest, ReadsWhatWritersWriteAsLibicalDoes)
         "DTSTART:20260302T090000Z\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;WKST=SU\r\n",
         "DTSTART:20260302T090000Z\r\nRRULE:FREQ=MONTHLY;BYMONTH=13\r\n",
         "SUMMARY:No start at all\r\n",
+        "DTSTART:20260302T090000Z\r\nCLASS:PRIVATE\r\n",
+        "DTSTART:20260302T090000Z\r\nCLASS:Confidential\r\nCLASS:public\r\n",
+        "DTSTART:20260302T090000Z\r\nCLASS:X-OWNER-ONLY\r\n",
     };
     for (const char* properties : plain) {
         const std::string reduced = reducedOf(properties);
@@ -179,6 +182,9 @@ TEST(PlainEventReaderTest, LeavesEverythingElseToLibical)
         "DTSTART:20260302T090000Z\r\nEXDATE:20260303T090000Z,,20260304T090000Z\r\n",
         "DTSTART:20260302T090000Z\r\nUID;X-A=b:x\r\n",
         "DTSTART:20260302T090000Z\r\nDURATION;VALUE=DURATION:PT1H\r\n",
+        "DTSTART:20260302T090000Z\r\nCLASS: PRIVATE\r\n",
+        "DTSTART:20260302T090000Z\r\nCLASS:PRIVATE,PUBLIC\r\n",
+        "DTSTART:20260302T090000Z\r\nclass:PRIVATE\r\n",
     };
     for (const char* properties : others) {
         const std::string reduced = reducedOf(properties);

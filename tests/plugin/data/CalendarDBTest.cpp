@@ -299,37 +299,54 @@ TEST_F(CalendarDBTest, ACalendarWithoutTitleMatchesOnlyAnIdentifierWithoutTitle)
     EXPECT_FALSE(log.contains(kNoVisibleCalendars));
 }
 
-TEST_F(CalendarDBTest, StoredCalendarsThatNoLongerExistSelectAllAndAreRewritten)
+// The stored list is the person's choice: a moment without its calendars
+// shows them all and writes nothing, said once for each set of calendars.
+TEST_F(CalendarDBTest, StoredCalendarsThatAreNotThereShowAllAndStayStored)
 {
     writeCalendar("home.ics", "Home", {{"Dinner", "20260311T190000Z", "20260311T200000Z"}});
     writeCalendar("work.ics", "Work", {{"Review", "20260311T120000Z", "20260311T130000Z"}});
-    writePreferences(
-        {{"showDots", true}, {"visibleCalendars", NSArray{NSDictionary{{"title", "Old name"}, {"type", 0}}}}});
+    const NSArray chosen{NSDictionary{{"title", "Gone away"}, {"type", 0}}};
+    writePreferences({{"showDots", true}, {"visibleCalendars", chosen}});
+    const std::string before = readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist");
     LogCapture log;
-    const CalendarDB& db = refreshed();
-    EXPECT_EQ(listing(db), "2026-03-11 00:00 Review, Dinner");
+    EXPECT_EQ(listing(refreshed()), "2026-03-11 00:00 Review, Dinner");
     EXPECT_EQ(log.lines(), std::vector<std::string>{kNoVisibleCalendars});
+    EXPECT_EQ(readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist"), before);
+    EXPECT_EQ(settings->visibleCalendars(), chosen);
 
-    NSArray all;
-    for (const auto& calendar : store->calendars())
-        all.emplace_back(NSDictionary{{"title", *calendar->title()}, {"type", calendar->type()}});
-    EXPECT_EQ(preferencesOnDisk(), (NSDictionary{{"showDots", true}, {"visibleCalendars", all}}));
-    EXPECT_EQ(settings->visibleCalendars(), all);
-
-    // The next refresh finds them all and writes nothing more.
-    LogCapture again;
+    // Again, and in the next view's database on the same store: not said again.
     database->refresh();
-    EXPECT_FALSE(again.contains(kNoVisibleCalendars));
+    CalendarDB next(std::make_shared<CalendarSettings>(), store);
+    next.refresh();
+    EXPECT_EQ(listing(next), "2026-03-11 00:00 Review, Dinner");
+    EXPECT_EQ(log.lines().size(), 1U);
+
+    // Another set of calendars is said once more.
+    std::filesystem::remove(root.path() / "User/Library/Calendars/work.ics");
+    next.refresh();
+    EXPECT_EQ(listing(next), "2026-03-11 00:00 Dinner");
+    EXPECT_EQ(log.lines().size(), 2U);
+
+    // The chosen calendar back: only it is shown; gone again, said again.
+    writeCalendar("away.ics", "Gone away", {{"Trip", "20260311T150000Z", "20260311T160000Z"}});
+    next.refresh();
+    EXPECT_EQ(listing(next), "2026-03-11 00:00 Trip");
+    std::filesystem::remove(root.path() / "User/Library/Calendars/away.ics");
+    next.refresh();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{kNoVisibleCalendars, kNoVisibleCalendars, kNoVisibleCalendars}));
+    EXPECT_EQ(readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist"), before);
 }
 
-TEST_F(CalendarDBTest, AStoreWithoutCalendarsWritesAnEmptyList)
+TEST_F(CalendarDBTest, AStoreWithoutCalendarsWritesNothing)
 {
+    const NSArray chosen{NSDictionary{{"title", "Work"}, {"type", 0}}};
+    writePreferences({{"visibleCalendars", chosen}});
     LogCapture log;
     const CalendarDB& db = refreshed();
     EXPECT_TRUE(db.events().empty());
     EXPECT_TRUE(db.eventKeys().empty());
     EXPECT_TRUE(log.contains(kNoVisibleCalendars));
-    EXPECT_EQ(preferencesOnDisk(), (NSDictionary{{"visibleCalendars", NSArray{}}}));
+    EXPECT_EQ(preferencesOnDisk(), (NSDictionary{{"visibleCalendars", chosen}}));
 }
 
 TEST_F(CalendarDBTest, DayKeysAreMidnightsOfTheViewedTimeZone)

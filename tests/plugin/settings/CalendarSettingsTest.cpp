@@ -59,6 +59,7 @@ const Named showCurrent {"showCurrentEvent", [](const CalendarSettings& s) { ret
 const Named showSeparators {"showSeparators", [](const CalendarSettings& s) { return describe(s.showSeparators()); }};
 const Named showLocations {"showLocations", [](const CalendarSettings& s) { return describe(s.showLocations()); }};
 const Named showDots {"showDots", [](const CalendarSettings& s) { return describe(s.showDots()); }};
+const Named details {"lockScreenDetails", [](const CalendarSettings& s) { return std::to_string(static_cast<int>(s.lockScreenDetails())); }};
 const Named enabled {"calendarEnabled", [](const CalendarSettings& s) { return describe(s.calendarEnabled()); }};
 const Named visible {"visibleCalendars", [](const CalendarSettings& s) {
     auto list = s.visibleCalendars();
@@ -136,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Accessors, CalendarSettingsTest, testing::Values(
     SettingsCase {"no file", kNone, kNone, showLocations, "true"},
     SettingsCase {"no file", kNone, kNone, showDots, "false"},
     SettingsCase {"no file", kNone, kNone, enabled, "true"},
+    SettingsCase {"no file", kNone, kNone, details, "0"},
     SettingsCase {"no file", kNone, kNone, visible, "none"},
     SettingsCase {"no file", kNone, kNone, headerBackground, kHalfBlack},
     SettingsCase {"no file", kNone, kNone, entryBackground, kHalfBlack},
@@ -190,6 +192,11 @@ INSTANTIATE_TEST_SUITE_P(Accessors, CalendarSettingsTest, testing::Values(
     SettingsCase {"number 0", {{"showDots", 0}}, kNone, showDots, "false"},
     SettingsCase {"off as a text", {{"showCurrentEvent", "0"}}, kNone, showCurrent, "false"},
     SettingsCase {"a list is no boolean", {{"showCurrentEvent", NSArray {}}}, kNone, showCurrent, "true"},
+    SettingsCase {"private as busy", {{"lockScreenDetails", "privateBusy"}}, kNone, details, "1"},
+    SettingsCase {"private hidden", {{"lockScreenDetails", "privateHidden"}}, kNone, details, "2"},
+    SettingsCase {"all busy", {{"lockScreenDetails", "allBusy"}}, kNone, details, "3"},
+    SettingsCase {"another case is unknown", {{"lockScreenDetails", "ALLBUSY"}}, kNone, details, "0"},
+    SettingsCase {"a number is no choice", {{"lockScreenDetails", 3}}, kNone, details, "0"},
     SettingsCase {"stored list", {{"visibleCalendars", kWork}}, kNone, visible, PlistValue(kWork).description()},
     SettingsCase {"a dictionary is no list", {{"visibleCalendars", NSDictionary {{"title", "Work"}}}}, kNone, visible, "none"},
 
