@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +24,28 @@ namespace {
 std::string withErrno(const char* what)
 {
     return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Per lock file, the holder that outlasted a whole wait: while it holds on,
+// the next writers of the process fail at once instead of each waiting.
+std::mutex outlastingMutex;
+std::map<std::string, long>& outlastingHolders()
+{
+    static std::map<std::string, long> holders;
+    return holders;
+}
+
+std::optional<long> outlastingHolder(const std::string& path)
+{
+    const std::lock_guard<std::mutex> guard(outlastingMutex);
+    auto found = outlastingHolders().find(path);
+    return found == outlastingHolders().end() ? std::nullopt : std::optional<long>(found->second);
+}
+
+void setOutlastingHolder(const std::string& path, long pid)
+{
+    const std::lock_guard<std::mutex> guard(outlastingMutex);
+    outlastingHolders()[path] = pid;
 }
 
 bool stopIsPending()
@@ -42,6 +66,7 @@ OwnerLockFile::~OwnerLockFile()
 std::optional<std::string> OwnerLockFile::open(const std::filesystem::path& path)
 {
     // Non-blocking, so that a named pipe put there cannot stall the open.
+    path_ = path.string();
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd_ < 0 && errno == ELOOP)
         return std::string("the lock file is a link");
@@ -65,8 +90,9 @@ std::optional<std::string> OwnerLockFile::open(const std::filesystem::path& path
 std::optional<std::string> OwnerLockFile::lock(std::chrono::milliseconds wait) const
 {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    // Polled rather than blocking, so that the wait has an end.
-    auto pause = std::chrono::milliseconds(1);
+    // Polled rather than blocking, so that the wait has an end; often, so
+    // that a writer that takes the lock again at once cannot starve this one.
+    bool first = true;
     for (;;) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
             return std::nullopt;
@@ -74,15 +100,21 @@ std::optional<std::string> OwnerLockFile::lock(std::chrono::milliseconds wait) c
             return withErrno("cannot take the lock");
         if (stopIsPending())
             return std::string("the process is asked to stop");
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
+        if (const std::optional<long> outlasting = first ? outlastingHolder(path_) : std::nullopt;
+            outlasting && holder() == outlasting)
+            return "the lock file is still held by process " + std::to_string(*outlasting);
+        first = false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             const std::optional<long> pid = holder();
+            if (pid)
+                setOutlastingHolder(path_, *pid);
             return fmt::format("the lock file is held by {} (waited {:g} s)",
                                pid ? "process " + std::to_string(*pid) : std::string("another process"),
                                static_cast<double>(wait.count()) / 1000);
         }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(16));
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(1)));
     }
 }
 

@@ -27,12 +27,15 @@ public:
     // Takes the lock, waiting at most `wait` for another holder; gives up at
     // once when SIGINT or SIGTERM is pending (a host that takes them between
     // two pieces of work must not be kept from stopping). None, or why not:
-    // with the holder's process number where the system tells it.
+    // with the holder's process number where the system tells it. While a
+    // holder that outlasted one whole wait holds on, later locks of the same
+    // file in this process fail at once.
     std::optional<std::string> lock(std::chrono::milliseconds wait) const;
 
 private:
     std::optional<long> holder() const;
 
+    std::string path_;
     int fd_ = -1;
 };
 

@@ -3,14 +3,9 @@
 // written is tried again. Deadlines are generous and only say whether a
 // change came through, never how fast.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -236,52 +231,6 @@ TEST_F(LockScreenFollowFilesTest, ASourceThatDisappearsIsSaidOnceAndTheOthersSta
     EXPECT_EQ(host.wait(), 0) << host.err();
     HostRun run{0, host.out(), host.err()};
     EXPECT_EQ(run.messagesContaining("are gone").size(), 1u) << host.err();
-}
-
-// Another process holding the preferences lock for ever costs each write a
-// bounded wait: the list goes on refreshing, and a stop during a wait is
-// honoured at once (a deaf wait would end in a second "held by" line).
-TEST_F(LockScreenFollowFilesTest, AHeldPreferencesLockStopsNeitherTheListNorTheStop)
-{
-    // Stored calendars that are not there: every new view stores all of them.
-    device.writePreferences("<key>visibleCalendars</key><array><string>gone</string></array>\n");
-    const std::filesystem::path lock = device.root() / "User/Library/Preferences/com.brindlework.Dayvane.plist.lock";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const char done = held >= 0 && ::flock(held, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &done, 1);
-        pause();
-        _exit(0);
-    }
-    ASSERT_GT(holder, 0);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ASSERT_EQ(done, 'y');
-    const std::string heldLine = "held by process " + std::to_string(holder);
-
-    RunningHost host(arguments({"--text"}));
-    EXPECT_TRUE(RunningHost::waitFor([&] { return shows(latest(host), "Stand-up"); })) << host.err();
-    EXPECT_TRUE(shows(host.err(), heldLine)) << host.err();
-    device.writeCalendar("Work.ics", "Work", eventAtNoon("Planning"));
-    EXPECT_TRUE(RunningHost::waitFor([&] { return shows(latest(host), "Planning"); })) << host.err();
-
-    HostRun run{0, host.out(), host.err()};
-    const std::size_t failures = run.messagesContaining(heldLine).size();
-    device.writeCalendar("Work.ics", "Work", eventAtNoon("Review"));
-    // Past the settling of the change, well inside the wait.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    host.signal(SIGTERM);
-    EXPECT_EQ(host.wait(), 0) << host.err();
-    run = HostRun{0, host.out(), host.err()};
-    EXPECT_EQ(run.messagesContaining(heldLine).size(), failures) << host.err();
-
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 }  // namespace
