@@ -70,8 +70,6 @@ std::optional<std::string> OwnerLockFile::open(const std::filesystem::path& path
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd_ < 0 && errno == ELOOP)
         return std::string("the lock file is a link");
-    if (fd_ < 0 && errno == EISDIR)
-        return std::string("the lock file is not a regular file");
     if (fd_ < 0)
         return withErrno("cannot open the lock file");
     struct stat status {};

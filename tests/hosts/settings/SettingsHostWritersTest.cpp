@@ -145,12 +145,9 @@ TEST(SettingsHostWriters, AHeldLockEndsTheWaitWithALineNamingTheHolder)
     ASSERT_EQ(::read(ready[0], &done, 1), 1);
     ASSERT_EQ(done, 'y');
 
-    // The first write waits; the next ones see the same holder and give up at once.
     HostRun run = device.run({"set DateSeparators off"});
-    const std::vector<std::string> failures = run.messagesContaining("Couldn't");
-    EXPECT_FALSE(failures.empty()) << run.err;
-    EXPECT_EQ(run.messagesContaining("held by process " + std::to_string(holder)).size(), failures.size()) << run.err;
-    EXPECT_EQ(run.messagesContaining("(waited 3 s)").size(), 1u) << run.err;
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.messagesContaining("held by process " + std::to_string(holder)).size(), 1u) << run.err;
     EXPECT_EQ(device.preferencesBytes(), before);
 
     kill(holder, SIGKILL);

@@ -225,7 +225,7 @@ TEST_F(LockedDictionaryFileTest, TheLockFileIsTheOwnersAlone)
              fs::create_symlink(folder() / "mine", lock);
          },
          "is a link"},
-        {"a folder", [&] { fs::create_directory(lock); }, "not a regular file"},
+        {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
         {"a named pipe", [&] { ::mkfifo(lock.c_str(), 0600); }, "not a regular file"},
     };
     for (const auto& c : cases) {
