@@ -224,6 +224,8 @@ std::shared_ptr<const EventDefinition> CalendarFile::definition(std::size_t even
         state.status = Status::PassedOver;
         return nullptr;
     }
+    for (const std::string& note : definition->notes)
+        log(fmt::format("{}: {}", describeComponent(component), note));
     state.definition = std::make_shared<const EventDefinition>(std::move(*definition));
     state.status = Status::Ready;
     return state.definition;
@@ -237,6 +239,11 @@ EventSeries* CalendarFile::series(std::size_t event, TimeZoneRegistry& zones, co
         if (!parsed)
             return nullptr;
         state.series = std::make_unique<EventSeries>(std::move(parsed), times);
+        // Said once a version of the file, not again for each zone the device takes.
+        if (!state.seriesNoted)
+            for (const std::string& note : state.series->notes())
+                log(fmt::format("{}: {}", describe(event), note));
+        state.seriesNoted = true;
     }
     return state.series.get();
 }

@@ -101,6 +101,7 @@ private:
         Status status = Status::Unread;
         std::shared_ptr<const EventDefinition> definition;
         std::unique_ptr<EventSeries> series;
+        bool seriesNoted = false;
         std::optional<std::pair<std::int64_t, std::int64_t>> occurrence;  // of an override
     };
 

@@ -60,14 +60,16 @@ std::vector<BadInputCase> badInputCases()
          calendar(event("UID:long\r\nSUMMARY:" + megabyte + "\r\nDTSTART:20240601T100000Z\r\n") + kGood),
          {kGoodLine},
          "(UID long) is passed over: its SUMMARY line is longer than 64 KiB"},
-        {"a broken RRULE",
-         calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=SOMETIMES\r\n") + kGood),
-         {kGoodLine},
-         "(UID rule) is passed over: its RRULE cannot be read"},
-        {"an INTERVAL libical would wrap",
-         calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=65537\r\n") + kGood),
-         {kGoodLine},
-         "its RRULE has INTERVAL 65537, outside 1 to 10000"},
+        {"a broken RRULE costs only the repetitions",
+         calendar(event("UID:rule\r\nSUMMARY:Ruled\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=SOMETIMES\r\n") + kGood),
+         {"Ruled 2024-06-01 10:00:00..2024-06-01 10:00:00", kGoodLine},
+         "(UID rule): its RRULE cannot be read; it is listed without that rule"},
+        {"an INTERVAL libical would wrap costs only the repetitions",
+         calendar(
+             event("UID:rule\r\nSUMMARY:Ruled\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=65537\r\n") +
+             kGood),
+         {"Ruled 2024-06-01 10:00:00..2024-06-01 10:00:00", kGoodLine},
+         "(UID rule): its RRULE has INTERVAL 65537, outside 1 to 10000; it is listed without that rule"},
         {"a broken DTSTART",
          calendar(event("UID:start\r\nDTSTART:tomorrow\r\n") + kGood),
          {kGoodLine},
@@ -127,7 +129,11 @@ std::vector<BadInputCase> badInputCases()
              return text;
          }() + kGood),
          {},
-         nullptr},
+         "the VEVENT on line 204 is nested too deeply; passed over"},
+        {"an event inside another component",
+         calendar("BEGIN:X-WRAPPER\r\n" + kGood + "END:X-WRAPPER\r\n"),
+         {},
+         "the VEVENT on line 5 lies inside a X-WRAPPER; passed over"},
     };
 }
 
