@@ -4,8 +4,12 @@
 // query and the enumeration), for the default settings and for no limit
 // (maxTimeInterval -1, no entry cap). The difference is what the database
 // itself costs. Peak memory is the process's, in the counter peakRSS_MB.
+// refreshOneChanged is what a following host does when one file of the
+// 10,000 of a vdir changed: the refresh that reads it again, over 7 days.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,15 +35,17 @@ constexpr std::int64_t kNow = kGeneratedWeek + 10 * 3600;
 // A device root with the generated calendars, made once for the program.
 class BenchDevice {
 public:
-    BenchDevice()
+    explicit BenchDevice(GeneratedCalendars::Layout layout)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "dayvane-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary folder");
         root_ = pattern;
         std::filesystem::create_directories(root_ / "User/Library/Preferences");
-        GeneratedCalendars{}.write(root_ / "User/Library/Calendars");
-        DeviceRoot::setRoot(root_);
+        GeneratedCalendars calendars;
+        calendars.layout = layout;
+        calendars.write(root_ / "User/Library/Calendars");
+        use();
         NSTimeZone::setLocalTimeZoneName("Europe/Berlin");
         NSRunLoop::mainRunLoop().useSimulatedClock(NSDate::dateWithTimeIntervalSince1970(static_cast<double>(kNow)));
     }
@@ -49,8 +55,13 @@ public:
         std::filesystem::remove_all(root_, ignored);
     }
 
+    void use() const { DeviceRoot::setRoot(root_); }
+
+    const std::filesystem::path& root() const { return root_; }
+
     void usePreferences(const NSDictionary& preferences) const
     {
+        use();
         std::filesystem::remove(root_ / "User/Library/Preferences/com.brindlework.Dayvane.plist");
         if (!preferences.empty())
             PropertyListFile::writeToFile(preferences, "/User/Library/Preferences/com.brindlework.Dayvane.plist", true);
@@ -62,12 +73,19 @@ private:
 
 BenchDevice& device()
 {
-    static BenchDevice instance;
+    static BenchDevice instance(GeneratedCalendars::Layout::Files);
+    return instance;
+}
+
+BenchDevice& folderDevice()
+{
+    static BenchDevice instance(GeneratedCalendars::Layout::Folders);
     return instance;
 }
 
 const NSDictionary kDefaults;
 const NSDictionary kNoLimit{{"maxTimeInterval", -1}, {"maxEntriesDisplayed", 0}};
+const NSDictionary kWeekNoCap{{"maxTimeInterval", 604800}, {"maxEntriesDisplayed", 0}};
 
 void reportPeakMemory(benchmark::State& state)
 {
@@ -77,9 +95,9 @@ void reportPeakMemory(benchmark::State& state)
 }
 
 struct Database {
-    explicit Database(const NSDictionary& preferences)
+    explicit Database(const NSDictionary& preferences, const BenchDevice& on = device())
     {
-        device().usePreferences(preferences);
+        on.usePreferences(preferences);
         store = std::make_shared<EKEventStore>();
         db = std::make_unique<dayvane::CalendarDB>(std::make_shared<dayvane::CalendarSettings>(), store);
         db->refresh();  // warms the store: files read and indexed
@@ -120,10 +138,39 @@ void storeQuery(benchmark::State& state, const NSDictionary& preferences)
     reportPeakMemory(state);
 }
 
+// One series file of the vdir written anew (its title toggled), then the
+// refresh a following host makes; the store learns of it from the kernel.
+void refreshOneChanged(benchmark::State& state)
+{
+    Database database(kWeekNoCap, folderDevice());
+    database.db->refresh();  // from the second refresh on, the store watches
+    const std::filesystem::path file = folderDevice().root() / "User/Library/Calendars/Work/item-000100.ics";
+    std::string original;
+    {
+        std::ifstream in(file, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string changed = original;
+    const std::size_t summary = changed.find("SUMMARY:");
+    if (summary == std::string::npos)
+        throw std::runtime_error("no title to change");
+    changed.insert(summary + 8, "Moved ");
+    bool toggle = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        toggle = !toggle;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << (toggle ? changed : original);
+        state.ResumeTiming();
+        database.db->refresh();
+    }
+    reportPeakMemory(state);
+}
+
 BENCHMARK_CAPTURE(storeQuery, defaults, kDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(refresh, defaults, kDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(storeQuery, noLimit, kNoLimit)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(refresh, noLimit, kNoLimit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(refreshOneChanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

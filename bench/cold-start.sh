@@ -17,7 +17,7 @@
 # metrics cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh hyperfine time
+bash scripts/setup.sh hyperfine time strace
 
 build=${BUILD:-build-release}
 runs=${RUNS:-30}
@@ -40,6 +40,10 @@ if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
   "$generate" "$data/files-10k" 10000 files >&2
   "$generate" "$data/files-100k" 100000 files >&2
   "$generate" "$data/folders-10k" 10000 folders >&2
+  "$generate" "$data/files-100k-20y" 100000 files days=7300 recurring=20 >&2
+  "$generate" "$data/files-400k" 400000 files days=2192 >&2
+  "$generate" "$data/tiny-1m" 1000000 tiny >&2
+  "$generate" "$data/tiny-4m" 4000000 tiny >&2
   echo "$stamp" >"$data/stamp"
 fi
 
@@ -82,6 +86,13 @@ add_case files-10k "10,000 events, 4 files, 7 days, no cap, --text" warm --calen
 add_case files-10k-cold "the same without the store's index" cold --calendars "$data/files-10k" --text
 add_case files-100k "100,000 events, 4 files, 7 days, no cap, --text" warm --calendars "$data/files-100k" --text
 add_case files-100k-cold "the same without the store's index" cold --calendars "$data/files-100k" --text
+add_case files-100k-20y "100,000 events over 20 years, 2 % recurring, 4 files, the same" warm \
+  --calendars "$data/files-100k-20y" --text
+add_case files-100k-20y-cold "the same without the store's index" cold --calendars "$data/files-100k-20y" --text
+add_case files-400k "400,000 events over 6 years, 4 files, the same" warm --calendars "$data/files-400k" --text
+add_case files-400k-cold "the same without the store's index" cold --calendars "$data/files-400k" --text
+add_case tiny-1m "1,000,000 tiny events in one 62 MB file, the same" warm --calendars "$data/tiny-1m" --text
+add_case tiny-4m "four such files" warm --calendars "$data/tiny-4m" --text
 add_case folders-10k "10,000 events one file each (vdir), 7 days, --text" warm --calendars "$data/folders-10k" --text
 add_case folders-10k-cold "the same without the store's index (a first run)" cold \
   --calendars "$data/folders-10k" --text
@@ -120,7 +131,10 @@ for i in "${!names[@]}"; do
     exit 1
   fi
   csv=$data/${names[$i]}.csv
-  hyperfine -N --style none --warmup 3 --runs "$runs" ${prepare:+--prepare "$prepare"} \
+  # The sets of seconds a run take fewer.
+  case_runs=$runs
+  [[ ${names[$i]} == tiny* || ${names[$i]} == files-400k* ]] && case_runs=$((runs < 10 ? runs : 10))
+  hyperfine -N --style none --warmup 3 --runs "$case_runs" ${prepare:+--prepare "$prepare"} \
     --export-csv "$csv" --output null "$command" >/dev/null
   # command,mean,stddev,median,user,system,min,max (seconds)
   read -r med min max cpu < <(awk -F, 'NR == 2 { printf "%.1f %.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000,
@@ -136,6 +150,29 @@ done
 if is_wanted warm; then
   echo
   echo "warm in-process refresh over 10,000 events (bench_calendar_db, median of 10):"
-  "$build/bench/bench_calendar_db" --benchmark_filter='refresh' --benchmark_repetitions=10 \
+  "$build/bench/bench_calendar_db" --benchmark_filter='refresh/' --benchmark_repetitions=10 \
     --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median'
+fi
+
+# One file of the 10,000-file vdir changed under a following host: the
+# refresh it makes (in process, bench_calendar_db), and which calendar files
+# a real following host opens after the change (strace).
+if is_wanted follow; then
+  echo
+  echo "one file of a 10,000-file vdir changed, the following refresh (bench_calendar_db, median of 10):"
+  "$build/bench/bench_calendar_db" --benchmark_filter='refreshOneChanged' --benchmark_repetitions=10 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median'
+  changed=$data/folders-10k/Work/item-000100.ics
+  cp "$changed" "$data/changed.orig"
+  trace=$data/follow.strace
+  strace -f -tt -e trace=openat,open -o "$trace" "$host" --root "$device" --calendars "$data/folders-10k" \
+    --follow --run 4s --text >/dev/null 2>&1 &
+  follower=$!
+  sleep 2
+  since=$(date +%H:%M:%S.%N | cut -c1-15)
+  sed -i 's/^SUMMARY:/SUMMARY:Moved /' "$changed"
+  wait "$follower" || true
+  cp "$data/changed.orig" "$changed"
+  opened=$(awk -v since="$since" '$2 >= since && /\.ics"/ && !/ENOENT/' "$trace" | grep -c folders-10k || true)
+  echo "calendar files a following host opened after the change: $opened (of 10,000)"
 fi

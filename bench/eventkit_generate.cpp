@@ -1,8 +1,11 @@
 // Writes the event-store benchmark's calendars for use elsewhere:
-//   bench_eventkit_generate FOLDER [EVENTS] [files|folders] [spread|clustered] [YYYY-MM-DD|today]
+//   bench_eventkit_generate FOLDER [EVENTS] [files|folders] [spread|clustered|tiny] [YYYY-MM-DD|today]
+//                           [days=N] [recurring=PERMILLE]
 // EVENTS masters (10000), as four *.ics files or four vdir folders, in the
-// spread shape (the default) or the clustered one, around the given day
-// (2026-03-02 by default, so that runs on different days compare).
+// spread shape (the default), the clustered one or tiny events (files of a
+// million), around the given day (2026-03-02 by default, so that runs on
+// different days compare); the spread shape over N days (1096) with
+// PERMILLE of them recurring (95).
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -34,7 +37,9 @@ bool readDay(const std::string& text, std::int64_t& seconds)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [EVENTS] [files|folders] [spread|clustered] [YYYY-MM-DD|today]\n",
+        std::fprintf(stderr,
+                     "usage: %s FOLDER [EVENTS] [files|folders] [spread|clustered|tiny] [YYYY-MM-DD|today] [days=N] "
+                     "[recurring=PERMILLE]\n",
                      argv[0]);
         return 2;
     }
@@ -44,9 +49,23 @@ int main(int argc, char** argv)
         if (argument == "files" || argument == "folders") {
             calendars.layout =
                 argument == "files" ? GeneratedCalendars::Layout::Files : GeneratedCalendars::Layout::Folders;
-        } else if (argument == "spread" || argument == "clustered") {
-            calendars.shape =
-                argument == "spread" ? GeneratedCalendars::Shape::Spread : GeneratedCalendars::Shape::Clustered;
+        } else if (argument == "spread" || argument == "clustered" || argument == "tiny") {
+            calendars.shape = argument == "spread"      ? GeneratedCalendars::Shape::Spread
+                              : argument == "clustered" ? GeneratedCalendars::Shape::Clustered
+                                                        : GeneratedCalendars::Shape::Tiny;
+        } else if (argument.starts_with("days=") || argument.starts_with("recurring=")) {
+            const bool days = argument.starts_with("days=");
+            const std::string number = argument.substr(argument.find('=') + 1);
+            char* end = nullptr;
+            const long value = std::strtol(number.c_str(), &end, 10);
+            if (number.empty() || *end || value < (days ? 2 : 0) || value > (days ? 100000 : 1000)) {
+                std::fprintf(stderr, "%s: not a number of %s: %s\n", argv[0], days ? "days" : "per mille", argv[i]);
+                return 2;
+            }
+            if (days)
+                calendars.halfSpreadDays = static_cast<int>(value / 2);
+            else
+                calendars.recurringPerMille = static_cast<int>(value);
         } else if (argument.find('-') != std::string::npos || argument == "today") {
             if (!readDay(argument, calendars.centre)) {
                 std::fprintf(stderr, "%s: not a day: %s\n", argv[0], argv[i]);

@@ -1,6 +1,8 @@
 #include "eventkit_generator.h"
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <string>
@@ -41,12 +43,53 @@ void writeFile(const std::filesystem::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Four base-36 digits: a UID unique among a file's million events.
+std::string tinyUid(std::size_t number)
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string text(4, '0');
+    for (std::size_t i = 4; i-- > 0; number /= 36)
+        text[i] = digits[number % 36];
+    return text;
+}
+
+// Files of Shape::Tiny, their events evenly over three years around the centre.
+std::uintmax_t writeTiny(const std::filesystem::path& folder, std::size_t events, std::int64_t centre)
+{
+    constexpr std::int64_t kSpan = 1096LL * 86400;
+    std::uintmax_t bytes = 0;
+    for (std::size_t first = 0, file = 1; first < events; first += GeneratedCalendars::kTinyEventsPerFile, ++file) {
+        const std::size_t count = std::min(GeneratedCalendars::kTinyEventsPerFile, events - first);
+        std::string text = fmt::format("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Dayvane//Benchmark//EN\r\n"
+                                       "X-WR-CALNAME:Tiny {}\r\n",
+                                       file);
+        text.reserve(count * 64);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto at = static_cast<std::time_t>(
+                centre - kSpan / 2 + kSpan * static_cast<std::int64_t>(i) / static_cast<std::int64_t>(count) +
+                static_cast<std::int64_t>(file) * 60);
+            std::tm fields{};
+            gmtime_r(&at, &fields);
+            text += fmt::format("BEGIN:VEVENT\r\nUID:{}\r\nDTSTART:{:04}{:02}{:02}T{:02}{:02}{:02}Z\r\nEND:VEVENT\r\n",
+                                tinyUid(i), fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                                fields.tm_min, fields.tm_sec);
+        }
+        text += "END:VCALENDAR\r\n";
+        writeFile(folder / fmt::format("Tiny-{}.ics", file), text);
+        bytes += text.size();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::uintmax_t GeneratedCalendars::write(const std::filesystem::path& folder) const
 {
     std::filesystem::create_directories(folder);
+    if (shape == Shape::Tiny)
+        return writeTiny(folder, events, centre);
     SeriesWriter writer(seed, centre);
+    writer.setSpread(halfSpreadDays, recurringPerMille);
     std::uintmax_t bytes = 0;
     std::size_t assigned = 0;
     for (std::size_t c = 0; c < kStyles.size(); ++c) {

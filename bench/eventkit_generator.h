@@ -30,6 +30,10 @@ struct GeneratedCalendars {
         // the rest over ten years; 15 % recurring, EXDATEs and moved or
         // cancelled overrides.
         Clustered,
+        // One VEVENT of four properties each (about 62 bytes: UID, DTSTART in
+        // UTC, no end, no title), spread evenly over three years around
+        // `centre`; a file of at most a million, as many files as needed.
+        Tiny,
     };
 
     std::size_t events = 10000;  // masters
@@ -37,6 +41,13 @@ struct GeneratedCalendars {
     Shape shape = Shape::Spread;
     std::int64_t centre = kGeneratedWeek;  // seconds since 1970, a UTC midnight
     std::uint32_t seed = 20260302;
+    // For Shape::Spread: the days either side of `centre` the masters lie in,
+    // and the recurring ones among a thousand.
+    int halfSpreadDays = 548;
+    int recurringPerMille = 95;
+
+    // Events a file of Shape::Tiny holds at most: 62 MB, under the store's 64 MiB a file.
+    static constexpr std::size_t kTinyEventsPerFile = 1000000;
 
     // Writes into `folder` (made if need be); returns the bytes written.
     std::uintmax_t write(const std::filesystem::path& folder) const;

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr std::int64_t kDay = 86400;
-// The spread shape's masters lie within this many days either side of the centre.
-constexpr int kHalfSpreadDays = 548;
 
 const char* const kBerlin =
     "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
@@ -200,11 +198,11 @@ std::string SeriesWriter::extras()
 SeriesWriter::Series SeriesWriter::spread(const std::string& calendarName, int number)
 {
     const std::string id = uid(calendarName, number);
-    const std::int64_t day = centre_ + (pick(2 * kHalfSpreadDays) - kHalfSpreadDays) * kDay;
+    const std::int64_t day = centre_ + (pick(2 * halfSpreadDays_) - halfSpreadDays_) * kDay;
     const int kind = pick(100);
     const bool allDay = kind < 20;
     const bool multiDay = kind >= 15 && kind < 20;
-    const bool recurring = !multiDay && pick(1000) < 95;
+    const bool recurring = !multiDay && pick(1000) < recurringPerMille_;
     Series series;
     std::int64_t start = day;
     std::int64_t length = (multiDay ? 2 + pick(4) : 1) * kDay;
@@ -259,7 +257,7 @@ SeriesWriter::Series SeriesWriter::spread(const std::string& calendarName, int n
     std::string overrides;
     if (recurring) {
         master += rule.text(allDay);
-        const int last = rule.lastIndex(centre_ + kHalfSpreadDays * kDay);
+        const int last = rule.lastIndex(centre_ + halfSpreadDays_ * kDay);
         // An instance to change: half near the centre (or the series' end
         // when it ends before), the others among its first twenty.
         std::vector<int> taken;

@@ -18,7 +18,14 @@ public:
 
     SeriesWriter(std::uint32_t seed, std::int64_t centre) : random_(seed), centre_(centre) {}
 
-    // The issue-sized mix of three years around the centre (Shape::Spread).
+    // For spread(): the days either side of the centre, and the recurring share in a thousand.
+    void setSpread(int halfDays, int recurringPerMille)
+    {
+        halfSpreadDays_ = halfDays;
+        recurringPerMille_ = recurringPerMille;
+    }
+
+    // The realistic mix around the centre (Shape::Spread), three years by default.
     Series spread(const std::string& calendarName, int number);
     // The older mix crowding around the centre (Shape::Clustered), in the calendar's own zone.
     Series clustered(const std::string& calendarName, Zone zone, int number);
@@ -36,4 +43,6 @@ private:
 
     std::mt19937 random_;
     std::int64_t centre_;
+    int halfSpreadDays_ = 548;
+    int recurringPerMille_ = 95;
 };

@@ -25,6 +25,11 @@ INTERVALS = [
     (MONTH, "1 Month"), (2 * MONTH, "2 Months"), (3 * MONTH, "3 Months"),
     (6 * MONTH, "6 Months"), (365 * DAY, "1 Year"), (-1, "Unlimited"),
 ]
+# What the locked screen shows of an event; private: CLASS PRIVATE or CONFIDENTIAL.
+LOCK_SCREEN_DETAILS = [
+    ("all", "Everything"), ("privateBusy", "Private Events as Busy"),
+    ("privateHidden", "Hide Private Events"), ("allBusy", "Only Times"),
+]
 # Less than one entry means no cap.
 ENTRY_CAPS = [(n, str(n)) for n in (1, 3, 5, 10, 15, 20, 25, 30, 40, 50, 75, 100)] + [(0, "Unlimited")]
 COLORS = [
@@ -92,6 +97,8 @@ ROOT = {
         group("Separators", "Separators"),
         switch("showSeparators", "Date Separators", identifier="DateSeparators", set="showSeparators:specifier:"),
         color("separatorColor", "Separator Color", "255 255 255") | {"id": "SeparatorColor"},
+        group("Privacy", "Privacy"),
+        choice("lockScreenDetails", "Details on Lock Screen", "all", LOCK_SCREEN_DETAILS),
         group("Settings"),
         {"cell": "PSLinkCell", "id": "Calendars", "label": "Calendars", "detail": "CalendarController",
          "get": "calendarsValue:"},

@@ -93,19 +93,23 @@ TEST_F(DayvaneSettingsTest, AnotherMarkerThanThisVersionsTextWelcomesAgain)
     }
 }
 
-TEST_F(DayvaneSettingsTest, WithoutAPreferencesFileWelcomesEachTimeAndMakesNoFile)
+TEST_F(DayvaneSettingsTest, AMissingFileIsMadeByTheWelcomeAnUnreadableOneIsLeftAlone)
 {
-    for (int opening = 0; opening < 3; ++opening) {
-        open();
-        EXPECT_EQ(device.takeAlerts().size(), 1u);
-        EXPECT_FALSE(std::filesystem::exists(device.preferencesFile()));
-    }
-    // A file that reads as no dictionary is left as it is.
-    TemporaryDirectory scratch;
-    std::filesystem::copy_file(scratch.write("broken", "<plist><dict><key>a</key>"), device.preferencesFile());
     open();
     EXPECT_EQ(device.takeAlerts().size(), 1u);
-    EXPECT_EQ(readWholeFile(device.preferencesFile()), "<plist><dict><key>a</key>");
+    EXPECT_EQ(device.preferences(), (NSDictionary{{"welcomeShown", "3.0.2"}}));
+    open();
+    EXPECT_TRUE(device.takeAlerts().empty());
+    std::filesystem::remove(device.preferencesFile());
+
+    // A file that reads as no dictionary is left as it is, and welcomes each time.
+    TemporaryDirectory scratch;
+    std::filesystem::copy_file(scratch.write("broken", "<plist><dict><key>a</key>"), device.preferencesFile());
+    for (int opening = 0; opening < 2; ++opening) {
+        open();
+        EXPECT_EQ(device.takeAlerts().size(), 1u);
+        EXPECT_EQ(readWholeFile(device.preferencesFile()), "<plist><dict><key>a</key>");
+    }
 }
 
 struct IntervalCase {
@@ -256,6 +260,49 @@ TEST_F(DayvaneSettingsTest, ShowsItsRowsInTheUsersLanguage)
     EXPECT_EQ(starts->titleDictionary()->titleForValue(16), "Heute");
     EXPECT_EQ(starts->titleDictionary()->titleForValue(8), "Dieser Monat");
     EXPECT_EQ(pane->specifierForID("version")->propertyForKey("footerText"), PlistValue("Dayvane Version 3.0.2"));
+}
+
+TEST_F(DayvaneSettingsTest, OffersTheLockScreensDetailsUnderPrivacyInTheUsersLanguage)
+{
+    const struct {
+        const char* locale;
+        const char* group;
+        const char* name;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"en_US",
+         "Privacy",
+         "Details on Lock Screen",
+         {"Everything", "Private Events as Busy", "Hide Private Events", "Only Times"}},
+        {"de_DE",
+         "Datenschutz",
+         "Details im Sperrbildschirm",
+         {"Alles", "Private Termine als beschäftigt", "Private Termine ausblenden", "Nur Uhrzeiten"}},
+    };
+    const NSArray values{"all", "privateBusy", "privateHidden", "allBusy"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        CurrentLocaleGuard locale(c.locale);
+        device.writePreferences({{"welcomeShown", "3.0.2"}});
+        std::shared_ptr<PSListController> pane = openAndShow();
+        std::shared_ptr<PSSpecifier> row = pane->specifierForID("lockScreenDetails");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->cellType(), PSLinkListCell);
+        EXPECT_EQ(row->name(), c.name);
+        EXPECT_EQ(row->values(), values);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(row->titleDictionary()->titleForValue(values[i]), c.titles[i]);
+        // Nothing stored yet: the list as it always was.
+        EXPECT_EQ(pane->readPreferenceValue(row), PlistValue("all"));
+        // The row opens its own group.
+        int group = -1, at = -1;
+        ASSERT_TRUE(pane->getGroup(group, at, "lockScreenDetails"));
+        PSSpecifierArray rows = pane->specifiersInGroup(group);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows.front()->name(), c.group);
+        EXPECT_EQ(at, 1);
+        stack = std::make_shared<PSRootController>(CGSizeMake(320, 480));
+    }
 }
 
 TEST_F(DayvaneSettingsTest, DonatingOpensThePaymentPage)

@@ -114,6 +114,22 @@ ReadBack fontSize(float (CalendarSettings::*read)() const)
     };
 }
 
+// Each choice the lock screen knows, and none else.
+ReadBack lockScreenDetails()
+{
+    return [](const CalendarSettings& settings, const PlistValue& chosen) {
+        using Details = dayvane::LockScreenDetails;
+        static const std::map<std::string, Details> known = {{"all", Details::All},
+                                                             {"privateBusy", Details::PrivateBusy},
+                                                             {"privateHidden", Details::PrivateHidden},
+                                                             {"allBusy", Details::AllBusy}};
+        ASSERT_TRUE(chosen.text());
+        auto choice = known.find(*chosen.text());
+        ASSERT_NE(choice, known.end());
+        EXPECT_EQ(settings.lockScreenDetails(), choice->second);
+    };
+}
+
 // Every key a control of the resources writes. The pane code writes the
 // others ("showDots", "visibleCalendars", "welcomeShown").
 const std::map<std::string, KeyRule>& keyRules()
@@ -127,6 +143,7 @@ const std::map<std::string, KeyRule>& keyRules()
         {std::string(Keys::showCurrentEvent), {Kind::Boolean, boolean(&S::showCurrentEvent)}},
         {std::string(Keys::showSeparators), {Kind::Boolean, boolean(&S::showSeparators)}},
         {std::string(Keys::showLocations), {Kind::Boolean, boolean(&S::showLocations)}},
+        {std::string(Keys::lockScreenDetails), {Kind::Text, lockScreenDetails()}},
         {std::string(Keys::headerBackgroundColor), {Kind::Text, colour(&S::headerBackgroundColor, 0.5)}},
         {std::string(Keys::headerBackgroundTransparency), {Kind::Real, transparency(&S::headerBackgroundColor)}},
         {std::string(Keys::headerTextColor), {Kind::Text, colour(&S::headerTextColor)}},
