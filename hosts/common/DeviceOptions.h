@@ -34,6 +34,12 @@ public:
     // Each a calendar file or a folder of calendars, in the order given;
     // empty: the device's own folder.
     const std::vector<std::filesystem::path>& calendars() const { return calendars_; }
+    // A host whose screen is a window it is given sets the size it has.
+    void setScreenSize(double width, double height)
+    {
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
 
     using Say = std::function<void(const std::string& line)>;
     // Makes the device folder ready (HostFiles::prepareDeviceRoot; the
