@@ -147,6 +147,8 @@ void CalendarSource::readMetadata(std::size_t position)
     if (kind_ == Kind::File) {
         title = withoutExtension(name);
         FileRead read = readFile(realPath_, CalendarFile::kMaximumBytes, kHeaderBytes);
+        if (std::optional<std::string> text = read.ok() ? utf8FromMarkedUtf16(read.bytes) : std::nullopt)
+            read.bytes = std::move(*text);
         // One that cannot be read stays a calendar: reading it says why.
         const bool holds = !read.ok() || holdsICalendar(read.bytes);
         if (!holds && (holdsCalendar_ || !calendar_))
