@@ -165,8 +165,6 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
         if (DeviceOptions::takesOption(name)) {
             if (std::optional<std::string> error = options.device_.parse(name, *text))
                 return fail(*error);
-        } else if (name == "--calendars") {
-            options.calendars_.emplace_back(*text);
         } else if (name == "--at") {
             options.at_ = IsoMoment::parse(*text);
             if (!options.at_)
@@ -267,9 +265,7 @@ Shows the lock screen of a device with the Dayvane list in its middle. Without
 --png, --dump or --stats it prints the list as text, as with --text.
 
 )" + DeviceOptions::usage() +
-           R"(  --calendars PATH    read the calendars from PATH: a folder (.ics files, vdir
-                      folders) or one .ics file; give it again for more sources
-  --at TIME           run on a simulated clock from TIME, ISO 8601: 2026-03-11,
+           R"(  --at TIME           run on a simulated clock from TIME, ISO 8601: 2026-03-11,
                       2026-03-11T10:00, "2026-03-11 10:00:30"; the device's local
                       time unless it carries Z or an offset (+01:00); default:
                       the real clock

@@ -12,6 +12,7 @@
 #include <eventkit/private/CalendarColor.h>
 #include <eventkit/private/CalendarFileIndex.h>
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/ICalendarContent.h>
 #include <eventkit/private/ParallelWork.h>
 #include <eventkit/private/StoreLog.h>
 #include <eventkit/private/Utf8Text.h>
@@ -91,11 +92,31 @@ bool CalendarSource::isCalendarFolder(const FolderListing& listing)
     });
 }
 
+bool CalendarSource::hasCollectionMetadata(const FolderListing& listing)
+{
+    return signatureIn(listing, kDisplayNameFile) || signatureIn(listing, kColorFile);
+}
+
+bool CalendarSource::isSyncStatusFolder(const FolderListing& listing)
+{
+    // vdirsyncer keeps PAIR.collections beside a folder a pair, which holds
+    // COLLECTION.items and COLLECTION.metadata.
+    const auto endsWith = [](std::string_view name, std::string_view end) {
+        return name.size() > end.size() && name.substr(name.size() - end.size()) == end;
+    };
+    return !isCalendarFolder(listing) &&
+           std::any_of(listing.entries.begin(), listing.entries.end(), [&](const FolderListing::Entry& entry) {
+               return endsWith(entry.name, ".collections") || endsWith(entry.name, ".items") ||
+                      endsWith(entry.name, ".metadata");
+           });
+}
+
 std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std::filesystem::path realPath, Kind kind,
                                                      const std::shared_ptr<const FolderListing>& listing,
-                                                     std::size_t position)
+                                                     std::size_t position, LinkBounds bounds)
 {
     std::unique_ptr<CalendarSource> source(new CalendarSource(std::move(devicePath), std::move(realPath), kind));
+    source->bounds_ = std::move(bounds);
     if (kind == Kind::File) {
         source->signature_ = signatureOf(source->realPath_);
         if (!source->signature_)
@@ -126,6 +147,13 @@ void CalendarSource::readMetadata(std::size_t position)
     if (kind_ == Kind::File) {
         title = withoutExtension(name);
         FileRead read = readFile(realPath_, CalendarFile::kMaximumBytes, kHeaderBytes);
+        if (std::optional<std::string> text = read.ok() ? utf8FromMarkedUtf16(read.bytes) : std::nullopt)
+            read.bytes = std::move(*text);
+        // One that cannot be read stays a calendar: reading it says why.
+        const bool holds = !read.ok() || holdsICalendar(read.bytes);
+        if (!holds && (holdsCalendar_ || !calendar_))
+            logCalendarProblem(devicePath_, "holds no iCalendar data; it is no calendar until it does");
+        holdsCalendar_ = holds;
         if (read.ok()) {
             const CalendarHeader header =
                 CalendarFileIndex::scan(read.bytes, CalendarFileIndex::Extent::HeaderOnly).header;
@@ -184,7 +212,7 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing, const std::se
             continue;
         }
         const std::string devicePath = devicePath_ + "/" + entry.name;
-        if (entry.isLink && !DeviceRoot::resolve(devicePath)) {
+        if (entry.isLink && !bounds_.allows(devicePath, realFolder + entry.name)) {
             if (refusedLinks_.insert(entry.name).second)
                 logCalendarProblem(devicePath, "links to outside the device; passed over");
             continue;
@@ -207,7 +235,7 @@ void CalendarSource::refuseLinksOut(const FolderListing& listing)
             entry.signature->kind != FileSignature::Kind::File)
             continue;
         const std::string devicePath = devicePath_ + "/" + entry.name;
-        if (!DeviceRoot::resolve(devicePath) && refusedLinks_.insert(entry.name).second)
+        if (!bounds_.allows(devicePath, realPath_ / entry.name) && refusedLinks_.insert(entry.name).second)
             logCalendarProblem(devicePath, "links to outside the device; passed over");
     }
 }
@@ -480,6 +508,17 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         EventRef ref;
         std::shared_ptr<const EventDefinition> definition;
     };
+    // "the VEVENT on line 12", of another file of the folder "the VEVENT on line 12 of b.ics".
+    const auto placeOf = [&](const EventRef& ref, const EventRef& from) {
+        std::string place = fmt::format("the VEVENT on line {}", files_[ref.file]->events()[ref.event].lineNumber);
+        if (ref.file != from.file)
+            place += fmt::format(" of {}", files_[ref.file]->name());
+        return place;
+    };
+    const auto sayPassedOver = [&](const EventRef& ref, std::string_view why) {
+        CalendarFile& file = *files_[ref.file];
+        file.sayOnce(ref.event, fmt::format("{} is passed over: {}", file.describe(ref.event), why));
+    };
     std::vector<Member> masters, overrides;
     for (const EventRef& ref : group) {
         CalendarFile& file = *files_[ref.file];
@@ -495,10 +534,24 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
                                                      [](const Member& member) { return !member.definition->recurs(); });
         masters.assign(std::make_move_iterator(recurring), std::make_move_iterator(overrides.end()));
         overrides.erase(recurring, overrides.end());
+    } else if (masters.size() > 1) {
+        // Versions of one event, as a client that kept an old copy beside the
+        // new one writes them: the newest stands, and among equals the later.
+        auto newest = masters.begin();
+        for (auto member = masters.begin() + 1; member != masters.end(); ++member)
+            if (compareVersions(*member->definition, *newest->definition) >= 0)
+                newest = member;
+        for (const Member& member : masters)
+            if (&member != &*newest)
+                sayPassedOver(member.ref, fmt::format("{} is a later version of it", placeOf(newest->ref, member.ref)));
+        Member kept = std::move(*newest);
+        masters.clear();
+        masters.push_back(std::move(kept));
     }
-    // The override with the highest SEQUENCE wins; among equals, the last one.
-    std::stable_sort(overrides.begin(), overrides.end(),
-                     [](const Member& a, const Member& b) { return a.definition->sequence < b.definition->sequence; });
+    // Of overrides of one occurrence the newest wins; among equals, the last one.
+    std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
+        return compareVersions(*a.definition, *b.definition) < 0;
+    });
     OccurrenceKeys overridden;
     std::vector<Occurrence> replaced(overrides.size());
     for (std::size_t i = 0; i < overrides.size(); ++i) {
@@ -537,10 +590,21 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         }
     }
     const EventDefinition* master = masters.empty() ? nullptr : masters.front().definition.get();
+    // An override older than the master that excludes its occurrence was
+    // deleted after it was made, by a client that kept the override.
+    OccurrenceKeys excluded;
+    if (master && !master->recurrenceId && !overrides.empty())
+        for (const EventTime& date : master->exceptionDates)
+            excluded.add(date, query.times, 0);
     for (std::size_t i = 0; i < overrides.size(); ++i) {
         const EventDefinition& event = *overrides[i].definition;
         if (event.cancelled || overridden.find(replaced[i]) != i)
             continue;
+        if (!excluded.empty() && excluded.find(replaced[i]) && compareVersions(event, *master) < 0) {
+            sayPassedOver(overrides[i].ref, fmt::format("{}, a later version of its series, leaves its occurrence out",
+                                                        placeOf(masters.front().ref, overrides[i].ref)));
+            continue;
+        }
         Occurrence occurrence;
         occurrence.wallClock = event.start.isDate ? dateOnly(event.start.wallClock) : event.start.wallClock;
         occurrence.isDate = event.start.isDate;
