@@ -2,7 +2,8 @@
 // libical component by component and expanded over a few periods. Every
 // event that comes out must be inside its period, in order, and have UTF-8
 // texts; and a week asked for alone must list what a four-year query around
-// it lists of that week, unless the store said it cut an expansion short.
+// it lists of that week, unless the store said (or may have said) it cut an
+// expansion short.
 
 #include <algorithm>
 #include <cstdint>
@@ -138,8 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto years = overlapping(query(fresh, utc(2022, 6, 1), utc(2026, 6, 1)), utc(2024, 6, 1), utc(2024, 6, 8));
     const std::vector<std::string> lines = log.lines();
     const bool cut = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        // A file's problems beyond its first few are only counted: one may be a cut.
         return line.find("left out") != std::string::npos || line.find("too long") != std::string::npos ||
-               line.find("too large") != std::string::npos;
+               line.find("too large") != std::string::npos || line.find("not logged") != std::string::npos;
     });
     if (!cut && years != week) {
         std::string detail;

@@ -10,8 +10,11 @@ packages=(
   libicu-dev libplist-dev libical-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libpng-dev
   libsdl2-dev libfmt-dev
-  # the virtual X server the window's tests start
-  xvfb
+  # the saver's window (xcb, shared memory) and its tests' screenshots
+  libxcb1-dev libxcb-shm0-dev libxcb-image0-dev
+  # the virtual X server the window's tests start, and the screen lockers
+  # the saver's tests run it under
+  xvfb xsecurelock xscreensaver
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   # look-alikes for the typewriter, LCD, marker and CJK faces the settings offer

@@ -1,11 +1,13 @@
 #include "settings-bundle/DayvaneSettings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <foundation/DeviceRoot.h>
 #include <foundation/NSString.h>
 #include <foundation/PlistValue.h>
 #include <runtime/ObjcClassRegistrar.h>
@@ -42,6 +44,13 @@ constexpr IntervalStart kIntervalStarts[] = {
     {DayvaneSettings::kStartOfMonth, "This Month", DayvaneSettings::kMonthInterval},
 };
 
+bool isMissing(const std::string& devicePath)
+{
+    std::optional<std::filesystem::path> file = DeviceRoot::resolve(devicePath);
+    std::error_code error;
+    return file && std::filesystem::symlink_status(*file, error).type() == std::filesystem::file_type::not_found;
+}
+
 }  // namespace
 
 std::shared_ptr<PSListController> DayvaneSettings::init()
@@ -71,6 +80,12 @@ void DayvaneSettings::internalInit(CGRect)
         // and a file that went away meanwhile is not made again.
         preferences.updateKeys({{std::string(PreferenceKeys::welcomeShown), version}},
                                PreferencesFile::WhenMissing::WriteNothing);
+    } else if (isMissing(preferences.devicePath())) {
+        // A device without the file yet has nothing to lose: the marker
+        // starts it, or the alert would greet every opening until another
+        // write made the file. A file there that cannot be read stays as it is.
+        preferences.updateKeys({{std::string(PreferenceKeys::welcomeShown), version}},
+                               PreferencesFile::WhenMissing::Create);
     }
     auto alert = std::make_shared<UIAlertView>(
         std::string(kWelcomeTitle), NSString::stringWithFormat(kWelcomeMessageFormat, version),

@@ -28,6 +28,12 @@ public:
     const std::optional<std::string>& locale() const { return locale_; }
     double screenWidth() const { return screenWidth_; }
     double screenHeight() const { return screenHeight_; }
+    // A host whose screen is a window it is given sets the size it has.
+    void setScreenSize(double width, double height)
+    {
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
 
     using Say = std::function<void(const std::string& line)>;
     // Makes the device folder ready (HostFiles::prepareDeviceRoot; the

@@ -32,6 +32,7 @@ public:
     const DeviceOptions& device() const { return device_; }
     double screenWidth() const { return device_.screenWidth(); }
     double screenHeight() const { return device_.screenHeight(); }
+    void setScreenSize(double width, double height) { device_.setScreenSize(width, height); }
     // Pixels a point in the picture.
     double scale() const { return scale_; }
     // Each a calendar file or a folder of calendars, in the order given;

@@ -265,14 +265,28 @@ std::optional<LockScreenSession::Failure> LockScreenSession::writePicture()
 int LockScreenSession::follow()
 {
     LockScreenOutputs outputs(options_);
+    return follow([this, &outputs](bool listChanged) {
+        return outputs.write(*awayView_, plugin_->view().get(), listChanged,
+                             LockScreenOutputs::Blocks::EndedByEmptyLine);
+    });
+}
+
+int LockScreenSession::follow(Draw draw)
+{
     ListFollower::Screen screen;
     screen.relock = [this] { relock(1); };
     screen.redrawClock = [this] { awayView_->updateInterface(); };
-    screen.write = [this, &outputs](bool listChanged) {
-        return outputs.write(*awayView_, plugin_->view().get(), listChanged,
-                             LockScreenOutputs::Blocks::EndedByEmptyLine);
-    };
+    screen.write = std::move(draw);
     return ListFollower(options_, calendarSources_, std::move(screen)).run();
+}
+
+void LockScreenSession::resizeScreen(CGSize points)
+{
+    options_.setScreenSize(static_cast<double>(points.width), static_cast<double>(points.height));
+    awayView_->setFrame(CGRectMake(0, 0, points.width, points.height));
+    std::optional<CGRect> frame = options_.listFrame();
+    awayView_->setMiddleFrame(frame ? *frame : CGRectNull);
+    relock(1);
 }
 
 void LockScreenSession::printStats(const char* moment) const

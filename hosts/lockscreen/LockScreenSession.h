@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,15 @@ public:
     void waitForAnimations();
     // Unlocks and lets the controller go; safe to call twice.
     void tearDown();
+
+    // Follows as --follow does, with `draw` showing each frame where the
+    // outputs would be written (`listChanged` as for them): until SIGINT or
+    // SIGTERM, or until the run loop is stopped. The exit status (0).
+    using Draw = std::function<std::optional<std::string>(bool listChanged)>;
+    int follow(Draw draw);
+    // A screen of a new size in points (a window resized): laid out for it
+    // and locked again, so that the plug-in builds its list for the new area.
+    void resizeScreen(CGSize points);
 
     // None before start() and after tearDown().
     const std::shared_ptr<SBAwayView>& awayView() const { return awayView_; }

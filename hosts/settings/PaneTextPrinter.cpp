@@ -38,6 +38,9 @@ std::string rowLine(const PaneTable::Row& row)
     }
     if (row.disabled())
         line += " (disabled)";
+    // Steps name a row by it; several rows may share a label.
+    if (!row.identifier.empty() && row.identifier != row.label)
+        line += " [" + row.identifier + "]";
     return line + "\n";
 }
 

@@ -12,8 +12,8 @@ class UIAlertView;
 // table: the header, one line a row with its shown value (a switch's on or
 // off, a slider's number, a text field's text, the value text beside the
 // name), " >" for a row that opens something, " ✓" for a checked choice,
-// " (disabled)" for a row that takes no touches, and the footer in
-// parentheses. Then, under "Hidden", the rows the pane hides, each by its
+// " (disabled)" for a row that takes no touches, the row's identifier in
+// brackets where it is not the label, and the footer in parentheses. Then, under "Hidden", the rows the pane hides, each by its
 // name and its identifier in parentheses where that differs. Then the
 // alerts that show, and the addresses opened since the start.
 class PaneTextPrinter {

@@ -76,11 +76,18 @@ the steps in order, then prints the pane on top as text.
                         choose NAME CHOICE   a list's choice, by shown title or stored value
                         back                 the pane below
                         switch NAME on|off   a switch on a row of a pane's own table
-                      NAME is a row's identifier or its shown label
+                        dismiss              the alert's button; nothing when no alert shows
+                      NAME is a row's identifier (shown in brackets), its shown label,
+                      or GROUP/LABEL (Titles/Font)
   --trace             print the pane after every step
   --png FILE          draw the screen at scale 2 into FILE
   --dump FILE         write the view tree as JSON into FILE (- for standard output)
   --json              the same as --dump -
-A bad step gives one line naming it and exit status 2; it changes nothing.
+  --help              this text
+Steps are done one by one, each stored at once. A step that cannot be done
+gives one line naming it and exit status 2, and prints nothing; it changes
+nothing, and the steps before it stay done (the line says which). A step
+whose value cannot be stored gives one line naming the file and why and exit
+status 1; the pane is printed as stored.
 )";
 }

@@ -21,6 +21,7 @@
 #include "SettingsStepRunner.h"
 #include "common/HostFiles.h"
 #include "common/OneLineText.h"
+#include "common/RealPath.h"
 
 namespace {
 
@@ -45,6 +46,16 @@ std::string readFile(const std::filesystem::path& path)
     return bytes;
 }
 
+// What the steps before step `failed` (from 0) did, for the failed one's line.
+std::string stepsDone(std::size_t failed)
+{
+    if (failed == 0)
+        return {};
+    if (failed == 1)
+        return "; step 1 before it is done";
+    return "; steps 1-" + std::to_string(failed) + " before it are done";
+}
+
 }  // namespace
 
 SettingsSession::SettingsSession(SettingsOptions options) : options_(std::move(options)) {}
@@ -56,14 +67,37 @@ SettingsSession::~SettingsSession()
 
 int SettingsSession::run()
 {
+    // What a pane stores by itself as it appears (a value it just read) is
+    // no step's doing: a file that cannot take it is said by the step that
+    // meets it, not once a key.
+    PSListController::StoreFailureHandler quiet =
+        PSListController::setStoreFailureHandler([](const PSListController::StoreFailure&) {});
+    struct PutBack {
+        PSListController::StoreFailureHandler handler;
+        ~PutBack() { PSListController::setStoreFailureHandler(std::move(handler)); }
+    } putBack{std::move(quiet)};
+    int status = runSteps();
+    // Closing the panes shows the ones below them, which store as they appear.
+    tearDown();
+    return status;
+}
+
+int SettingsSession::runSteps()
+{
     if (std::optional<Failure> failure = start()) {
         say(failure->message);
         return failure->status;
     }
-    for (const SettingsStep& step : options_.steps()) {
-        if (std::optional<std::string> error = perform(step)) {
-            say(*error);
-            return 2;
+    const std::vector<SettingsStep>& steps = options_.steps();
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        const SettingsStep& step = steps[index];
+        if (std::optional<Failure> failure = perform(step)) {
+            say(failure->message + stepsDone(index));
+            if (failure->status == 2)
+                return 2;
+            if (std::optional<Failure> output = writeOutputs())
+                say(output->message);
+            return 1;
         }
         if (options_.traces()) {
             std::string shown = "> " + step.text + "\n" + text() + "\n";
@@ -151,11 +185,19 @@ std::optional<SettingsSession::Failure> SettingsSession::openEntry(const std::st
     return Failure{1, "the device has no Settings entry " + quotedText(label)};
 }
 
-std::optional<std::string> SettingsSession::perform(const SettingsStep& step)
+std::optional<SettingsSession::Failure> SettingsSession::perform(const SettingsStep& step)
 {
-    std::optional<std::string> error = SettingsStepRunner(*root_).perform(step);
+    SettingsStepRunner::Result result = SettingsStepRunner(*root_).perform(step);
     dropDismissedAlertLayers();
-    return error;
+    switch (result.outcome) {
+    case SettingsStepRunner::Result::Outcome::Done: return std::nullopt;
+    case SettingsStepRunner::Result::Outcome::Refused: return Failure{2, result.message};
+    case SettingsStepRunner::Result::Outcome::NotStored: break;
+    }
+    const PSListController::StoreFailure& first = result.failures.front();
+    return Failure{1, "step " + quotedText(step.text) + " was not stored: cannot write " +
+                          quotedText(realPathText(first.devicePath)) + " (" + first.reason +
+                          "); the file is as it was"};
 }
 
 void SettingsSession::presentAlert(const std::shared_ptr<UIAlertView>& alert)

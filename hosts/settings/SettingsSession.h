@@ -27,8 +27,11 @@ public:
     SettingsSession& operator=(const SettingsSession&) = delete;
 
     // The process's exit status: 0; 2 for a device that cannot be set up as
-    // asked or a bad step; 1 for an entry that cannot be opened or an output
-    // that cannot be written. Each failure writes one line to standard error.
+    // asked or a bad step (nothing is printed); 1 for an entry that cannot
+    // be opened, a step whose value could not be stored (the pane is
+    // printed as stored) or an output that cannot be written. Each failure
+    // writes one line to standard error. The steps before a failed one stay
+    // done, and the line says so.
     int run();
 
     struct Failure {
@@ -37,8 +40,10 @@ public:
     };
     // The device, the pane stack and the opened entry; none when ready.
     std::optional<Failure> start();
-    // One step; the line naming it when it cannot be done.
-    std::optional<std::string> perform(const SettingsStep& step);
+    // One step; none when done, else status 2 for a step that cannot be
+    // done or 1 for one whose value could not be stored, with the line
+    // naming it.
+    std::optional<Failure> perform(const SettingsStep& step);
     // Takes away the dimmed layers of alerts that a window host's touches dismissed.
     void dropDismissedAlertLayers();
 
@@ -53,6 +58,7 @@ public:
     static constexpr const char* kEntryPath = "/Library/PreferenceLoader/Preferences/Dayvane.plist";
 
 private:
+    int runSteps();
     std::optional<Failure> prepareDevice();
     void installEntry();
     std::optional<Failure> openEntry(const std::string& label);

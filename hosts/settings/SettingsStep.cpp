@@ -21,6 +21,7 @@ constexpr VerbForm kForms[] = {
     {"choose", SettingsStep::Verb::Choose, 3, "choose NAME CHOICE"},
     {"back", SettingsStep::Verb::Back, 1, "back"},
     {"switch", SettingsStep::Verb::Switch, 3, "switch NAME on|off"},
+    {"dismiss", SettingsStep::Verb::Dismiss, 1, "dismiss"},
 };
 
 struct Words {
@@ -85,7 +86,7 @@ SettingsStep::Parsed SettingsStep::parse(std::string_view text)
         return fail(split_.error);
     const std::vector<std::string>& words = split_.words;
     if (words.empty())
-        return fail("it is empty (tap, set, choose, back or switch)");
+        return fail("it is empty (tap, set, choose, back, switch or dismiss)");
 
     SettingsStep step;
     step.text = std::string(text);
@@ -93,7 +94,7 @@ SettingsStep::Parsed SettingsStep::parse(std::string_view text)
     const auto form = std::find_if(std::begin(kForms), std::end(kForms),
                                    [&](const VerbForm& candidate) { return verb == candidate.name; });
     if (form == std::end(kForms))
-        return fail("unknown verb " + quotedText(verb) + " (tap, set, choose, back or switch)");
+        return fail("unknown verb " + quotedText(verb) + " (tap, set, choose, back, switch or dismiss)");
     step.verb = form->verb;
     const std::size_t wanted = form->words;
     if (words.size() != wanted)

@@ -13,8 +13,11 @@
 //   choose NAME CHOICE    a list row's choice, by its shown title or its stored value
 //   back                  the pane below
 //   switch NAME on|off    a switch on a row of a pane's own table
+//   dismiss               the alert's cancel button; nothing when no alert shows
+// NAME is a row's identifier, its shown label, or GROUP/LABEL with the
+// group's header or identifier.
 struct SettingsStep {
-    enum class Verb { Tap, Set, Choose, Back, Switch };
+    enum class Verb { Tap, Set, Choose, Back, Switch, Dismiss };
 
     Verb verb = Verb::Back;
     std::string row;  // the row's identifier or shown label; empty for back

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include <preferences/PSListController.h>
 #include <preferences/PSRootController.h>
@@ -15,14 +16,54 @@
 #include <uikit/UITextField.h>
 
 #include "PaneTable.h"
+#include "RowLookup.h"
 #include "SliderValueText.h"
 #include "common/OneLineText.h"
 
 namespace {
 
-std::string badStep(const SettingsStep& step, const std::string& why)
+using Result = SettingsStepRunner::Result;
+
+Result badStep(const SettingsStep& step, const std::string& why)
 {
-    return "bad step " + quotedText(step.text) + ": " + why;
+    return {Result::Outcome::Refused, "bad step " + quotedText(step.text) + ": " + why, {}};
+}
+
+Result done()
+{
+    return {};
+}
+
+// Takes the failed stores of a stretch of touches: what the user's touch
+// meant to store, not what a pane stores by itself when it appears.
+class StoreWatch {
+public:
+    StoreWatch()
+        : previous_(PSListController::setStoreFailureHandler(
+              [this](const PSListController::StoreFailure& failure) { failures_.push_back(failure); }))
+    {
+    }
+    ~StoreWatch() { PSListController::setStoreFailureHandler(std::move(previous_)); }
+    StoreWatch(const StoreWatch&) = delete;
+    StoreWatch& operator=(const StoreWatch&) = delete;
+
+    Result result() const
+    {
+        if (failures_.empty())
+            return done();
+        return {Result::Outcome::NotStored, {}, failures_};
+    }
+
+private:
+    PSListController::StoreFailureHandler previous_;
+    std::vector<PSListController::StoreFailure> failures_;
+};
+
+// Undoing a touch whose value was not stored stores nothing new either.
+void undo(const std::function<void()>& touch)
+{
+    StoreWatch ignored;
+    touch();
 }
 
 std::optional<PaneTable> topTable(PSRootController& root)
@@ -30,6 +71,13 @@ std::optional<PaneTable> topTable(PSRootController& root)
     std::shared_ptr<PSListController> top = root.topController();
     std::shared_ptr<UIView> view = top ? top->view() : nullptr;
     return view ? PaneTable::ofView(*view) : std::nullopt;
+}
+
+RowLookup::Found findRow(PSRootController& root, const std::optional<PaneTable>& table, const std::string& name)
+{
+    if (!table)
+        return {nullptr, "no row " + quotedText(name) + " on the screen"};
+    return RowLookup(*table, root.topController().get()).find(name);
 }
 
 std::string paneTitle(PSRootController& root)
@@ -82,6 +130,13 @@ bool isSelectable(UITableView& table, const PaneTable::Row& row)
     return !delegate || delegate->willSelectRowAtIndexPath(table, row.indexPath).has_value();
 }
 
+bool opensSomething(const PaneTable::Row& row)
+{
+    UITableViewCellAccessoryType accessory = row.cell->accessoryType();
+    return accessory == UITableViewCellAccessoryDisclosureIndicator ||
+           accessory == UITableViewCellAccessoryDetailDisclosureButton;
+}
+
 void touchRow(UITableView& table, const PaneTable::Row& row)
 {
     table.scrollToRowAtIndexPath(row.indexPath, UITableViewScrollPositionNone, false);
@@ -90,8 +145,10 @@ void touchRow(UITableView& table, const PaneTable::Row& row)
 
 }  // namespace
 
-std::optional<std::string> SettingsStepRunner::perform(const SettingsStep& step)
+SettingsStepRunner::Result SettingsStepRunner::perform(const SettingsStep& step)
 {
+    if (step.verb == SettingsStep::Verb::Dismiss)
+        return dismiss();
     std::vector<std::shared_ptr<UIAlertView>> alerts = UIAlertView::visibleAlerts();
     if (!alerts.empty()) {
         const std::shared_ptr<UIAlertView>& alert = alerts.back();
@@ -100,12 +157,12 @@ std::optional<std::string> SettingsStepRunner::perform(const SettingsStep& step)
             std::string title = alert->buttonTitleAtIndex(index).value_or("");
             if (step.verb == SettingsStep::Verb::Tap && title == step.row) {
                 alert->tapButtonAtIndex(index);
-                return std::nullopt;
+                return done();
             }
             buttons += (index ? ", " : "") + quotedText(title);
         }
         return badStep(step, "the alert " + quotedText(alert->title()) + " is showing; only its buttons (" + buttons +
-                                 ") can be tapped");
+                                 ") can be tapped, or dismiss");
     }
     switch (step.verb) {
     case SettingsStep::Verb::Tap: return tap(step);
@@ -113,30 +170,52 @@ std::optional<std::string> SettingsStepRunner::perform(const SettingsStep& step)
     case SettingsStep::Verb::Switch: return set(step, true);
     case SettingsStep::Verb::Choose: return choose(step);
     case SettingsStep::Verb::Back: return back(step);
+    case SettingsStep::Verb::Dismiss: return dismiss();
     }
-    return std::nullopt;
+    return done();
 }
 
-std::optional<std::string> SettingsStepRunner::tap(const SettingsStep& step)
+SettingsStepRunner::Result SettingsStepRunner::dismiss()
+{
+    std::vector<std::shared_ptr<UIAlertView>> alerts = UIAlertView::visibleAlerts();
+    if (alerts.empty())
+        return done();
+    const std::shared_ptr<UIAlertView>& alert = alerts.back();
+    int button = alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : alert->numberOfButtons() - 1;
+    if (button >= 0)
+        alert->tapButtonAtIndex(button);
+    return done();
+}
+
+SettingsStepRunner::Result SettingsStepRunner::tap(const SettingsStep& step)
 {
     std::optional<PaneTable> table = topTable(root_);
-    const PaneTable::Row* row = table ? table->find(step.row) : nullptr;
+    RowLookup::Found found = findRow(root_, table, step.row);
+    const PaneTable::Row* row = found.row;
     if (!row)
-        return badStep(step, "no row " + quotedText(step.row) + " on " + paneTitle(root_));
+        return badStep(step, found.why);
     if (row->control)
         return badStep(step, quotedText(step.row) + " is a control; use set");
     if (!isSelectable(*table->table(), *row))
         return badStep(step, quotedText(step.row) + " is not a row that can be tapped");
+    // A row that opens a pane stores nothing itself; what that pane stores
+    // when it appears is its own doing.
+    if (opensSomething(*row)) {
+        touchRow(*table->table(), *row);
+        return done();
+    }
+    StoreWatch watch;
     touchRow(*table->table(), *row);
-    return std::nullopt;
+    return watch.result();
 }
 
-std::optional<std::string> SettingsStepRunner::set(const SettingsStep& step, bool switchesOnly)
+SettingsStepRunner::Result SettingsStepRunner::set(const SettingsStep& step, bool switchesOnly)
 {
     std::optional<PaneTable> table = topTable(root_);
-    const PaneTable::Row* row = table ? table->find(step.row) : nullptr;
+    RowLookup::Found found = findRow(root_, table, step.row);
+    const PaneTable::Row* row = found.row;
     if (!row)
-        return badStep(step, "no row " + quotedText(step.row) + " on " + paneTitle(root_));
+        return badStep(step, found.why);
     if (switchesOnly && !row->toggle())
         return badStep(step, quotedText(step.row) + " has no switch");
     if (!row->control)
@@ -149,11 +228,21 @@ std::optional<std::string> SettingsStepRunner::set(const SettingsStep& step, boo
             return badStep(step, "a switch is set on or off, not " + quotedText(step.value));
         bool on = step.value == "on";
         // As under a finger: a switch already in that position sends nothing.
-        if (toggle->isOn() != on) {
-            toggle->setOn(on, true);
+        if (toggle->isOn() == on)
+            return done();
+        auto flip = [toggle](bool position) {
+            toggle->setOn(position, true);
             toggle->sendActionsForControlEvents(UIControlEventValueChanged);
+        };
+        Result result;
+        {
+            StoreWatch watch;
+            flip(on);
+            result = watch.result();
         }
-        return std::nullopt;
+        if (result.outcome == Result::Outcome::NotStored)
+            undo([&] { flip(!on); });
+        return result;
     }
     if (UISlider* slider = row->slider()) {
         std::optional<float> value = sliderValue(step.value);
@@ -161,24 +250,49 @@ std::optional<std::string> SettingsStepRunner::set(const SettingsStep& step, boo
             return badStep(step, quotedText(step.row) + " takes a number from " +
                                      sliderValueText(slider->minimumValue()) + " to " +
                                      sliderValueText(slider->maximumValue()) + ", not " + quotedText(step.value));
-        if (slider->value() != *value) {
-            slider->setValue(*value);
+        if (slider->value() == *value)
+            return done();
+        auto move = [slider](float to) {
+            slider->setValue(to);
             slider->sendActionsForControlEvents(UIControlEventValueChanged);
+        };
+        const float before = slider->value();
+        Result result;
+        {
+            StoreWatch watch;
+            move(*value);
+            result = watch.result();
         }
-        return std::nullopt;
+        if (result.outcome == Result::Outcome::NotStored)
+            undo([&] { move(before); });
+        return result;
     }
-    if (UITextField* field = row->textField())
+    UITextField* field = row->textField();
+    if (!field)
+        return done();
+    const std::string before = field->text();
+    Result result;
+    {
+        StoreWatch watch;
         field->endEditingWithText(step.value);
-    return std::nullopt;
+        result = watch.result();
+    }
+    if (result.outcome == Result::Outcome::NotStored)
+        undo([&] { field->endEditingWithText(before); });
+    return result;
 }
 
-std::optional<std::string> SettingsStepRunner::choose(const SettingsStep& step)
+SettingsStepRunner::Result SettingsStepRunner::choose(const SettingsStep& step)
 {
     std::optional<PaneTable> table = topTable(root_);
-    const PaneTable::Row* row = table ? table->find(step.row) : nullptr;
+    RowLookup::Found found = findRow(root_, table, step.row);
+    const PaneTable::Row* row = found.row;
     if (!row)
-        return badStep(step, "no row " + quotedText(step.row) + " on " + paneTitle(root_));
+        return badStep(step, found.why);
     std::shared_ptr<PSSpecifier> list = listSpecifier(*row);
+    if (!list && opensSomething(*row) && !row->control)
+        return badStep(step, quotedText(step.row) + " is a link to a pane of its own, no list: tap " +
+                                 quotedText(step.row) + ", then tap " + quotedText(step.value));
     if (!list)
         return badStep(step, quotedText(step.row) + " is no list");
     if (!isSelectable(*table->table(), *row))
@@ -218,17 +332,22 @@ std::optional<std::string> SettingsStepRunner::choose(const SettingsStep& step)
             }
         }
     }
-    if (choice)
+    Result result;
+    if (choice) {
+        StoreWatch watch;
         touchRow(*choices->table(), *choice);
+        result = watch.result();
+    }
+    // Coming back redraws the list row from what is stored.
     root_.popController(true);
     if (!choice)
         return badStep(step, "the choices of " + quotedText(step.row) + " do not show " + quotedText(step.value));
-    return std::nullopt;
+    return result;
 }
 
-std::optional<std::string> SettingsStepRunner::back(const SettingsStep& step)
+SettingsStepRunner::Result SettingsStepRunner::back(const SettingsStep& step)
 {
     if (!root_.popController(true))
         return badStep(step, "there is no pane below " + paneTitle(root_));
-    return std::nullopt;
+    return done();
 }

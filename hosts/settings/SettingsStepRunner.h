@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <preferences/PSListController.h>
 
 #include "SettingsStep.h"
 
@@ -14,19 +17,28 @@ class PSRootController;
 // of its own is reachable like one of rows. An alert is modal: while one
 // shows, only its buttons can be tapped. A step that cannot be done (no such
 // row, a row of another kind, a value its control cannot take) is checked
-// before anything is touched, so it changes and stores nothing. Main thread only.
+// before anything is touched, so it changes and stores nothing. A step whose
+// value the settings host could not store is undone on the screen, so that
+// the pane shows what is stored. Main thread only.
 class SettingsStepRunner {
 public:
     explicit SettingsStepRunner(PSRootController& root) : root_(root) {}
 
-    // None when done; else the one line that says why it cannot be done.
-    std::optional<std::string> perform(const SettingsStep& step);
+    struct Result {
+        enum class Outcome { Done, Refused, NotStored };
+        Outcome outcome = Outcome::Done;
+        std::string message;  // Refused: the one line saying why
+        // NotStored: the stores that failed, the first first
+        std::vector<PSListController::StoreFailure> failures;
+    };
+    Result perform(const SettingsStep& step);
 
 private:
-    std::optional<std::string> tap(const SettingsStep& step);
-    std::optional<std::string> set(const SettingsStep& step, bool switchesOnly);
-    std::optional<std::string> choose(const SettingsStep& step);
-    std::optional<std::string> back(const SettingsStep& step);
+    Result tap(const SettingsStep& step);
+    Result set(const SettingsStep& step, bool switchesOnly);
+    Result choose(const SettingsStep& step);
+    Result back(const SettingsStep& step);
+    Result dismiss();
 
     PSRootController& root_;
 };

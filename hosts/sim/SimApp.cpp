@@ -258,10 +258,10 @@ std::optional<SimApp::Failure> SimApp::takeStep(const std::string& step)
         showScreen(words[1] == "lock" ? lockScreenIndex : settingsScreenIndex);
         return std::nullopt;
     }
-    if (verb == "tap" || verb == "set" || verb == "choose" || verb == "back" || verb == "switch") {
+    if (verb == "tap" || verb == "set" || verb == "choose" || verb == "back" || verb == "switch" || verb == "dismiss") {
         showScreen(settingsScreenIndex);
-        if (std::optional<std::string> error = settingsScreen_->perform(step))
-            return Failure{2, *error};
+        if (std::optional<SettingsSession::Failure> failure = settingsScreen_->perform(step))
+            return Failure{failure->status, failure->message};
         return std::nullopt;
     }
     return bad("unknown verb " + verb + " (see --help)");

@@ -136,11 +136,11 @@ bool SimSettingsScreen::isScrolling() const
     return wheel_->isScrolling() || press_ == Press::Touch;
 }
 
-std::optional<std::string> SimSettingsScreen::perform(const std::string& step)
+std::optional<SettingsSession::Failure> SimSettingsScreen::perform(const std::string& step)
 {
     SettingsStep::Parsed parsed = SettingsStep::parse(step);
     if (!parsed.step)
-        return parsed.error;
+        return SettingsSession::Failure{2, parsed.error};
     wheel_->release();
     if (press_ == Press::Touch && touches_)
         touches_->touchCancelled();

@@ -33,9 +33,9 @@ public:
     void wheel(CGPoint point, CGFloat points) override;
     bool isScrolling() const override;
 
-    // A step of dayvane-settings ("tap Calendars"); the line naming it when
-    // it cannot be taken, and then nothing was changed.
-    std::optional<std::string> perform(const std::string& step);
+    // A step of dayvane-settings ("tap Calendars"); none when done, else
+    // the session's failure (status and the line naming the step).
+    std::optional<SettingsSession::Failure> perform(const std::string& step);
     // The pane below, as the back button does; false on the Settings list.
     bool goBack();
 

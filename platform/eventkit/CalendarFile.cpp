@@ -5,7 +5,6 @@
 
 #include <eventkit/private/ComponentText.h>
 #include <eventkit/private/ContentLineReader.h>
-#include <eventkit/private/StoreLog.h>
 
 namespace eventkit_detail {
 
@@ -32,11 +31,6 @@ std::string CalendarFile::describe(std::size_t event) const
     return describeComponent(index_.events[event], index_.uidOf(index_.events[event]));
 }
 
-void CalendarFile::log(std::string_view problem) const
-{
-    logCalendarProblem(devicePath_, problem);
-}
-
 bool CalendarFile::needsReading(const CalendarIndexFile::Entry* kept) const
 {
     return !kept || !kept->signature.sameVersion(signature_);
@@ -51,6 +45,7 @@ bool CalendarFile::load(CalendarIndexFile::Entry* kept)
         return false;
     }
     loaded_ = true;
+    problems_.restart(devicePath_);
     index_ = std::move(kept->index);
     keepable_ = true;
     for (const std::string& problem : index_.problems)
@@ -76,6 +71,7 @@ CalendarFile::Scanned CalendarFile::readAndScanIn(int folder, const std::string&
 void CalendarFile::load(Scanned scanned)
 {
     loaded_ = true;
+    problems_.restart(devicePath_);
     index_ = CalendarFileIndex();
     states_.clear();
     eventTexts_.clear();

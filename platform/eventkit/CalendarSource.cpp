@@ -442,8 +442,10 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
     keepIndex();
     for (std::uint32_t group : wanted)
         collectGroup(this->group(group), query, out);
-    for (const auto& file : files_)
+    for (const auto& file : files_) {
         file->releaseTexts();
+        file->summarizeProblems();
+    }
 }
 
 std::vector<std::uint32_t> CalendarSource::wantedGroups(const EventQuery& query)

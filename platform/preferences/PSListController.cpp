@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include <foundation/LockedDictionaryFile.h>
 #include <foundation/NSBundle.h>
@@ -333,8 +334,23 @@ void PSListController::setPreferenceValue(const PlistValue& value, const std::sh
     }
     LockedDictionaryFile::Result written =
         LockedDictionaryFile::updateKeys(*path, {{*key, value}}, LockedDictionaryFile::WhenMissing::Create);
-    if (!written)
+    if (written)
+        return;
+    if (storeFailureHandler())
+        storeFailureHandler()({*key, *path, written.reason});
+    else
         NSLog("PSListController: Couldn't store \"%s\" in %s (%s)", *key, *path, written.reason);
+}
+
+PSListController::StoreFailureHandler& PSListController::storeFailureHandler()
+{
+    static StoreFailureHandler handler;
+    return handler;
+}
+
+PSListController::StoreFailureHandler PSListController::setStoreFailureHandler(StoreFailureHandler handler)
+{
+    return std::exchange(storeFailureHandler(), std::move(handler));
 }
 
 // Showing and hiding

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -134,8 +135,21 @@ public:
     virtual PlistValue readPreferenceValue(const std::shared_ptr<PSSpecifier>& specifier);
     // Stores the value under the row's key in its domain's file, that key
     // alone, through the locked whole-or-nothing write (LockedDictionaryFile);
-    // the file is made when missing. A failure is logged.
+    // the file is made when missing. A failure goes to the store failure
+    // handler, or is logged when there is none.
     virtual void setPreferenceValue(const PlistValue& value, const std::shared_ptr<PSSpecifier>& specifier);
+
+    // A store that did not happen: the file is as it was.
+    struct StoreFailure {
+        std::string key;
+        std::string devicePath;
+        std::string reason;
+    };
+    using StoreFailureHandler = std::function<void(const StoreFailure& failure)>;
+    // Lets the settings application report failed stores itself (a step
+    // that could not be stored fails); none brings back the log line. The
+    // previous handler is returned, so that a scope can put it back.
+    static StoreFailureHandler setStoreFailureHandler(StoreFailureHandler handler);
 
     // Showing and hiding rows. A row is shown at most once: inserting a
     // shown row does nothing, and hiding a row that is not shown does
@@ -222,6 +236,7 @@ private:
     };
 
     template <typename Pane> static Pane* paneOf(PSListController& pane) { return dynamic_cast<Pane*>(&pane); }
+    static StoreFailureHandler& storeFailureHandler();
     // The shown rows, loaded when they are not yet.
     PSSpecifierArray& shownRows();
     // Takes the shown rows that are not yet known into the loaded order,

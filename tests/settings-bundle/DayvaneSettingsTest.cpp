@@ -93,19 +93,23 @@ TEST_F(DayvaneSettingsTest, AnotherMarkerThanThisVersionsTextWelcomesAgain)
     }
 }
 
-TEST_F(DayvaneSettingsTest, WithoutAPreferencesFileWelcomesEachTimeAndMakesNoFile)
+TEST_F(DayvaneSettingsTest, AMissingFileIsMadeByTheWelcomeAnUnreadableOneIsLeftAlone)
 {
-    for (int opening = 0; opening < 3; ++opening) {
-        open();
-        EXPECT_EQ(device.takeAlerts().size(), 1u);
-        EXPECT_FALSE(std::filesystem::exists(device.preferencesFile()));
-    }
-    // A file that reads as no dictionary is left as it is.
-    TemporaryDirectory scratch;
-    std::filesystem::copy_file(scratch.write("broken", "<plist><dict><key>a</key>"), device.preferencesFile());
     open();
     EXPECT_EQ(device.takeAlerts().size(), 1u);
-    EXPECT_EQ(readWholeFile(device.preferencesFile()), "<plist><dict><key>a</key>");
+    EXPECT_EQ(device.preferences(), (NSDictionary{{"welcomeShown", "3.0.2"}}));
+    open();
+    EXPECT_TRUE(device.takeAlerts().empty());
+    std::filesystem::remove(device.preferencesFile());
+
+    // A file that reads as no dictionary is left as it is, and welcomes each time.
+    TemporaryDirectory scratch;
+    std::filesystem::copy_file(scratch.write("broken", "<plist><dict><key>a</key>"), device.preferencesFile());
+    for (int opening = 0; opening < 2; ++opening) {
+        open();
+        EXPECT_EQ(device.takeAlerts().size(), 1u);
+        EXPECT_EQ(readWholeFile(device.preferencesFile()), "<plist><dict><key>a</key>");
+    }
 }
 
 struct IntervalCase {

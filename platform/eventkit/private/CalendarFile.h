@@ -14,6 +14,7 @@
 #include <eventkit/private/EventDefinition.h>
 #include <eventkit/private/EventSeries.h>
 #include <eventkit/private/FileAccess.h>
+#include <eventkit/private/FileProblemReporter.h>
 #include <eventkit/private/TimeZoneRegistry.h>
 
 namespace eventkit_detail {
@@ -23,7 +24,8 @@ namespace eventkit_detail {
 // needed (parsed, then expanded). The file's bytes are held only while a
 // query needs them; the texts of the events it needs are read again then,
 // from the very version of the file that was indexed. Every problem is
-// logged once per version of the file. Main thread only.
+// reported once per version of the file, through its reporter, which says
+// the first few. Main thread only.
 class CalendarFile {
 public:
     // Beyond this a file is passed over: it is held in memory while indexed.
@@ -71,6 +73,8 @@ public:
     bool prepare(const std::vector<std::uint32_t>& events);
     // The end of a query: lets go of the bytes and texts it held.
     void releaseTexts();
+    // The end of a query: says how many problems went unsaid in it.
+    void summarizeProblems() { problems_.summarize(devicePath_); }
 
     // The event read by libical, reading it first; none when passed over.
     std::shared_ptr<const EventDefinition> definition(std::size_t event, TimeZoneRegistry& zones);
@@ -86,7 +90,8 @@ public:
 
     // Forgets what depends on the device's zone.
     void dropSeries();
-    void log(std::string_view problem) const;
+    // A problem of this version of the file, for the log.
+    void log(std::string_view problem) { problems_.report(devicePath_, problem); }
     // "the VEVENT on line 12 (UID ...)", for log lines.
     std::string describe(std::size_t event) const;
 
@@ -121,6 +126,7 @@ private:
     std::unordered_map<std::uint32_t, std::string> eventTexts_;  // read for the query, by event
     std::vector<std::optional<std::string>> zoneTexts_;  // read for the query
     std::unordered_map<std::string, std::shared_ptr<const EventTimeZone>> zones_;
+    FileProblemReporter problems_;
 };
 
 }  // namespace eventkit_detail

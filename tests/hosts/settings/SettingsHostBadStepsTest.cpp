@@ -1,6 +1,6 @@
 // A step that cannot be done stops the run with one line naming it and exit
 // status 2, and stores nothing: the preferences file is as the steps
-// before it left it.
+// before it left it, which the line says.
 
 #include <string>
 #include <vector>
@@ -32,7 +32,9 @@ TEST(SettingsHostBadSteps, ABadStepSaysWhyAndStoresNothing)
         {{}, "set DateSeparators maybe", "a switch is set on or off, not \"maybe\""},
         {{}, "switch 'Max Interval' on", "\"Max Interval\" has no switch"},
         {{}, "choose DateSeparators on", "\"DateSeparators\" is no list"},
-        {{"set DateSeparators off"}, "choose SeparatorColor White", "no row \"SeparatorColor\""},
+        {{"set DateSeparators off"},
+         "choose SeparatorColor White",
+         "\"SeparatorColor\" is hidden on \"Dayvane\" while \"Date Separators\" is off; step 1 before it is done"},
         {{"choose 'Max Interval' '1 Day'"},
          "choose 'Max Interval' Fortnight",
          "\"Max Interval\" offers no \"Fortnight\" (it offers \"1 Day\", "},
@@ -112,7 +114,7 @@ TEST(SettingsHostBadSteps, QuotedNamesMayHoldBlanksAndQuotes)
     HostRun unknown = device.run({"jump\tnow\x1b"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err, "dayvane-settings: bad step \"jump\\tnow\\x1b\": unknown verb \"jump\" (tap, set, choose, "
-                           "back or switch)\n");
+                           "back, switch or dismiss)\n");
 }
 
 }  // namespace

@@ -31,12 +31,12 @@ TEST(SettingsHostSteps, EachVerbStoresWhatTheUserChose)
          {"set DateSeparators off"},
          "showSeparators",
          PlistValue(false),
-         "  Date Separators: off\n"},
+         "  Date Separators: off [DateSeparators]\n"},
         {"a switch by label",
          {"set 'Current Events' off"},
          "showCurrentEvent",
          PlistValue(false),
-         "  Current Events: off\n"},
+         "  Current Events: off [showCurrentEvent]\n"},
         {"a list by shown title",
          {"choose \"Max Interval\" \"1 Day\""},
          "maxTimeInterval",
@@ -46,12 +46,12 @@ TEST(SettingsHostSteps, EachVerbStoresWhatTheUserChose)
          {"choose maxEntriesDisplayed 5"},
          "maxEntriesDisplayed",
          PlistValue(5),
-         "  Max Entries: 5 >\n"},
+         "  Max Entries: 5 > [maxEntriesDisplayed]\n"},
         {"a colour list by title",
          {"choose SeparatorColor 'Light Gray'"},
          "separatorColor",
          PlistValue(std::string("192 192 192")),
-         "  Separator Color: Light Gray >\n"},
+         "  Separator Color: Light Gray > [SeparatorColor]\n"},
         {"a list opened, a choice tapped",
          {"tap 'Max Interval'", "tap '1 Month'"},
          "maxTimeInterval",
@@ -61,12 +61,12 @@ TEST(SettingsHostSteps, EachVerbStoresWhatTheUserChose)
          {"tap Appearance", "set headerBackgroundTransparency 0.25"},
          "headerBackgroundTransparency",
          PlistValue(0.25),
-         "  Background Opacity: 0.25\n"},
+         "  Background Opacity: 0.25 [headerBackgroundTransparency]\n"},
         {"a row of a pane's own table",
          {"tap Appearance", "tap titleFont", "tap Arial", "back"},
          "titleFont",
          PlistValue(std::string("ArialMT")),
-         "  Font: Arial >\n"},
+         "  Font: Arial > [titleFont]\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -114,12 +114,15 @@ TEST(SettingsHostSteps, ShowsTheTopPaneWithItsGroupsValuesAndFooter)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.starts_with("Dayvane (back: Settings)\n\nUpcoming Events\n  Max Interval: 1 Week >\n"))
         << run.out;
-    EXPECT_TRUE(contains(run.out, "\nSeparators\n  Date Separators: off\n\n")) << "the colour row is hidden";
+    EXPECT_TRUE(contains(run.out, "\nSeparators\n  Date Separators: off [DateSeparators]\n\n"))
+        << "the colour row is hidden";
     EXPECT_TRUE(contains(run.out, "  Donate\n  (Dayvane Version 3.0.2)\n")) << run.out;
     EXPECT_FALSE(contains(run.out, "Alert"));
 
     HostRun back = device.run({"set DateSeparators on"});
-    EXPECT_TRUE(contains(back.out, "  Date Separators: on\n  Separator Color: White >\n")) << back.out;
+    EXPECT_TRUE(
+        contains(back.out, "  Date Separators: on [DateSeparators]\n  Separator Color: White > [SeparatorColor]\n"))
+        << back.out;
 }
 
 TEST(SettingsHostSteps, TheWelcomeAlertIsModalUntilItsButtonIsTapped)
@@ -157,20 +160,18 @@ TEST(SettingsHostSteps, TheWelcomeAlertIsModalUntilItsButtonIsTapped)
     EXPECT_FALSE(contains(again.out, "Alert")) << again.out;
 }
 
-TEST(SettingsHostSteps, WithoutAPreferencesFileTheAlertComesUntilTheFileIsThere)
+TEST(SettingsHostSteps, WithoutAPreferencesFileTheFirstWelcomeMakesIt)
 {
-    // The pane's own marker needs a file; the first opening's bound rows
-    // then make it (the interval the pane stores as it appears).
+    // A missing file is no unreadable one: the marker starts it, so the
+    // alert greets the first opening only.
     SettingsHostDevice device;
     HostRun first = device.run({});
     EXPECT_TRUE(contains(first.out, "Alert: Welcome")) << first.out;
-    EXPECT_TRUE(storedValue(device.preferences(), "welcomeShown").isNone());
+    EXPECT_EQ(storedValue(device.preferences(), "welcomeShown"), PlistValue("3.0.2"));
     EXPECT_EQ(storedValue(device.preferences(), "maxTimeInterval"), PlistValue(604800.0));
 
     HostRun second = device.run({});
-    EXPECT_TRUE(contains(second.out, "Alert: Welcome"));
-    HostRun third = device.run({});
-    EXPECT_FALSE(contains(third.out, "Alert"));
+    EXPECT_FALSE(contains(second.out, "Alert")) << second.out;
 }
 
 TEST(SettingsHostSteps, TracesEveryStepAndShowsAnOpenedAddress)

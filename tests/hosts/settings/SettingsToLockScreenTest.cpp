@@ -37,6 +37,11 @@ TEST(SettingsToLockScreen, ARootPaneSettingChangesTheNextLockScreen)
         {"as it was", {}, {"Stand-up", "Lunch", "Dentist"}, {}},
         {"one entry at most", {"choose 'Max Entries' 1"}, {"Stand-up"}, {"Lunch", "Dentist"}},
         {"one day ahead", {"choose 'Max Interval' '1 Day'"}, {"Stand-up", "Lunch"}, {"Dentist"}},
+        {"private events as busy",
+         {"choose 'Details on Lock Screen' 'Private Events as Busy'"},
+         {"Stand-up", "Lunch", "Busy"},
+         {"Dentist"}},
+        {"only times", {"choose lockScreenDetails 'Only Times'"}, {"Busy"}, {"Stand-up", "Lunch", "Dentist"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -47,7 +52,8 @@ TEST(SettingsToLockScreen, ARootPaneSettingChangesTheNextLockScreen)
                     iCalendarText("Work", {
                                               {"Stand-up", "20260311T090000Z", "20260311T093000Z"},
                                               {"Lunch", "20260311T120000Z", "20260311T130000Z"},
-                                              {"Dentist", "20260312T083000Z", "20260312T090000Z"},
+                                              {"Dentist", "20260312T083000Z", "20260312T090000Z", std::nullopt,
+                                               std::nullopt, "PRIVATE"},
                                           }));
         HostRun settings = device.run(test.steps);
         ASSERT_EQ(settings.status, 0) << settings.err;

@@ -154,6 +154,45 @@ TEST(EKEventStoreBadInputTest, PassesOverTheBadComponentAndReadsTheRest)
     }
 }
 
+TEST(EKEventStoreBadInputTest, AFileSaysItsFirstTenProblemsAndCountsTheRest)
+{
+    const auto repeated = [](int count, const auto& text) {
+        std::string result;
+        for (int i = 0; i < count; ++i)
+            result += text(i);
+        return result;
+    };
+    const auto unclosed = [](int i) { return fmt::format("BEGIN:VEVENT\r\nUID:u{}\r\n", i); };
+    const auto broken = [](int i) { return event(fmt::format("UID:b{}\r\nDTSTART:soon\r\n", i)); };
+    const struct {
+        const char* what;
+        std::string file;
+        const char* first;  // a fragment of the first line
+        const char* rest;  // the last line
+    } cases[] = {
+        {"200,000 unclosed events, found by the scan", calendar(kGood + repeated(200'000, unclosed)),
+         "(UID u0) is not closed", "199990 more problems in it are not logged"},
+        {"10,000 events libical cannot read, found by the query", calendar(repeated(10'000, broken) + kGood),
+         "(UID b0) is passed over: its DTSTART cannot be read", "9990 more problems in it are not logged"},
+        {"both kinds", calendar(repeated(6, broken) + kGood + repeated(6, unclosed)), "(UID u0) is not closed",
+         "2 more problems in it are not logged"},
+        {"eleven", calendar(repeated(11, broken) + kGood), "(UID b0)", "1 more problem in it is not logged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture device;
+        device.write("Test.ics", c.file);
+        LogCapture log;
+        auto store = device.open();
+        EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"), std::vector<std::string>{kGoodLine});
+        listed(*store, "2024-06-01 00:00:00", "2024-06-08 00:00:00");
+        const std::vector<std::string> lines = log.lines();
+        ASSERT_EQ(lines.size(), 11u) << ::testing::PrintToString(lines);
+        EXPECT_NE(lines.front().find(c.first), std::string::npos) << lines.front();
+        EXPECT_NE(lines.back().find(std::string("Test.ics: ") + c.rest), std::string::npos) << lines.back();
+    }
+}
+
 TEST(EKEventStoreBadInputTest, RulesThatRepeatEverySecondAreFollowedOnlySoFar)
 {
     StoreFixture device;

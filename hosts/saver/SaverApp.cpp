@@ -1,0 +1,101 @@
+#include "SaverApp.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <foundation/NSLog.h>
+#include <foundation/NSRunLoop.h>
+#include <springboard/SBAwayView.h>
+#include <uikit/UIRenderContext.h>
+#include <uikit/UIViewRenderer.h>
+
+#include "FramePresenter.h"
+#include "RepaintSignal.h"
+#include "lockscreen/LockScreenSession.h"
+
+namespace {
+
+CGSize pointsOf(int width, int height, double scale)
+{
+    return CGSizeMake(static_cast<CGFloat>(width / scale), static_cast<CGFloat>(height / scale));
+}
+
+}  // namespace
+
+SaverApp::SaverApp(SaverOptions options) : options_(std::move(options)) {}
+
+SaverApp::~SaverApp()
+{
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    if (queuedEventsObserver_)
+        loop.removeBeforeWaitingObserver(queuedEventsObserver_);
+    if (displaySource_)
+        loop.removeReadSource(displaySource_);
+    repaint_.reset();
+    if (session_)
+        session_->tearDown();
+    presenter_.reset();
+}
+
+int SaverApp::run()
+{
+    if (std::optional<SaverWindow::Failure> failure = window_.open(options_)) {
+        std::fprintf(stderr, "dayvane-saver: %s\n", failure->message.c_str());
+        return failure->status;
+    }
+    LockScreenOptions lockScreen = options_.lockScreen();
+    const CGSize screen = pointsOf(window_.width(), window_.height(), lockScreen.scale());
+    lockScreen.setScreenSize(static_cast<double>(screen.width), static_cast<double>(screen.height));
+    session_ = std::make_unique<LockScreenSession>(std::move(lockScreen));
+    if (std::optional<LockScreenSession::Failure> failure = session_->start()) {
+        std::fprintf(stderr, "dayvane-saver: %s\n", failure->message.c_str());
+        return failure->status;
+    }
+    presenter_ = std::make_unique<FramePresenter>(window_.connection(), window_.window(), window_.depth());
+
+    window_.setHandler({
+        [this](int x, int y, int width, int height) { presenter_->repaint(x, y, width, height); },
+        [this](int width, int height) { resized(width, height); },
+        [this](const std::string& why) {
+            NSLog("dayvane-saver: %s; ending", why);
+            ended_ = true;
+            NSRunLoop::mainRunLoop().stop();
+        },
+    });
+    NSRunLoop& loop = NSRunLoop::mainRunLoop();
+    displaySource_ = loop.addReadSource(window_.fileDescriptor(), [this] { window_.serve(true); });
+    repaint_ = std::make_unique<RepaintSignal>([this] { draw(); });
+
+    const int status = session_->follow([this](bool) {
+        draw();
+        // Behind the follower's own, which draws: what the library read
+        // while a frame went out is served before the loop sleeps.
+        if (!queuedEventsObserver_)
+            queuedEventsObserver_ = NSRunLoop::mainRunLoop().addBeforeWaitingObserver([this] { serveQueuedEvents(); });
+        return std::optional<std::string>();
+    });
+    return ended_ ? 0 : status;
+}
+
+void SaverApp::draw()
+{
+    if (ended_) {
+        NSRunLoop::mainRunLoop().stop();
+        return;
+    }
+    const double scale = session_->options().scale();
+    UIRenderContext frame(pointsOf(window_.width(), window_.height(), scale), static_cast<CGFloat>(scale));
+    UIViewRenderer::render(*session_->awayView(), frame);
+    presenter_->present(frame.pixelRows(), window_.width(), window_.height());
+}
+
+void SaverApp::resized(int width, int height)
+{
+    session_->resizeScreen(pointsOf(width, height, session_->options().scale()));
+    draw();
+}
+
+void SaverApp::serveQueuedEvents()
+{
+    window_.serve(false);
+}
