@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 export FUZZ_SEEDS_property_list=${FUZZ_SEEDS_property_list:-../shared/testdata/plist}
-export FUZZ_SEEDS_calendar_file=${FUZZ_SEEDS_calendar_file:-../shared/testdata/ics}
+export FUZZ_SEEDS_calendar_file=${FUZZ_SEEDS_calendar_file:-"../shared/testdata/ics $(echo ../shared/testdata/realworld/*/)"}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDAYVANE_FUZZ=ON -DDAYVANE_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)"

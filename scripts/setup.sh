@@ -15,6 +15,8 @@ packages=(
   # the virtual X server the window's tests start, and the screen lockers
   # the saver's tests run it under
   xvfb xsecurelock xscreensaver
+  # the peer the real-world calendars' occurrences are compared with
+  python3-recurring-ical-events
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   # look-alikes for the typewriter, LCD, marker and CJK faces the settings offer

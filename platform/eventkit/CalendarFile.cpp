@@ -5,6 +5,7 @@
 
 #include <eventkit/private/ComponentText.h>
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/Utf8Text.h>
 
 namespace eventkit_detail {
 
@@ -63,6 +64,10 @@ CalendarFile::Scanned CalendarFile::readAndScanIn(int folder, const std::string&
 {
     Scanned scanned;
     scanned.read = readListedFileIn(folder, name.c_str(), kMaximumBytes, listed);
+    if (std::optional<std::string> text = scanned.read.ok() ? utf8FromMarkedUtf16(scanned.read.bytes) : std::nullopt) {
+        scanned.read.bytes = std::move(*text);
+        scanned.transcoded = true;
+    }
     if (scanned.read.ok())
         scanned.index = CalendarFileIndex::scan(scanned.read.bytes, CalendarFileIndex::Extent::Everything);
     return scanned;
@@ -85,7 +90,9 @@ void CalendarFile::load(Scanned scanned)
         return;
     }
     signature_ = scanned.read.signature;
-    keepable_ = scanned.read.settled();
+    // Places in a transcoded text are no places in the file: its text
+    // stays whole, and its index is not kept on disk.
+    keepable_ = scanned.read.settled() && !scanned.transcoded;
     bytes_ = std::move(scanned.read.bytes);
     hasBytes_ = true;
     index_ = std::move(scanned.index);
@@ -224,6 +231,8 @@ std::shared_ptr<const EventDefinition> CalendarFile::definition(std::size_t even
         state.status = Status::PassedOver;
         return nullptr;
     }
+    for (const std::string& note : definition->notes)
+        log(fmt::format("{}: {}", describeComponent(component, index_.uidOf(component)), note));
     state.definition = std::make_shared<const EventDefinition>(std::move(*definition));
     state.status = Status::Ready;
     return state.definition;
@@ -237,6 +246,11 @@ EventSeries* CalendarFile::series(std::size_t event, TimeZoneRegistry& zones, co
         if (!parsed)
             return nullptr;
         state.series = std::make_unique<EventSeries>(std::move(parsed), times);
+        // Said once a version of the file, not again for each zone the device takes.
+        if (!state.seriesNoted)
+            for (const std::string& note : state.series->notes())
+                log(fmt::format("{}: {}", describe(event), note));
+        state.seriesNoted = true;
     }
     return state.series.get();
 }

@@ -263,18 +263,23 @@ private:
             unwindTo(0);
         } else if (entry || name == "VTIMEZONE") {
             // An entry inside an entry: the open one lacks its END.
-            if (event_)
-                unwindTo(event_->depth - 1);
-            if (zone_)
-                unwindTo(zone_->depth - 1);
+            if (const std::size_t open =
+                    nesting_.outermostOf({"VEVENT", "VTODO", "VJOURNAL", "VFREEBUSY", "VTIMEZONE"}))
+                unwindTo(open - 1);
         }
         if (nesting_.depth() >= kMaximumDepth) {
             if (event_)
                 dropEvent("is nested too deeply");
+            if (name == "VEVENT")
+                index_.problems.push_back(
+                    fmt::format("the VEVENT on line {} is nested too deeply; passed over", line.lineNumber));
             ++overflow_;
             return true;
         }
         const bool top = topLevel();
+        if (!top && name == "VEVENT")
+            index_.problems.push_back(fmt::format("the VEVENT on line {} lies inside a {}; passed over",
+                                                  line.lineNumber, nesting_.innermost().substr(0, 40)));
         nesting_.open(name);
         if (top && name == "VEVENT") {
             event_.emplace();
@@ -295,9 +300,14 @@ private:
             --overflow_;
             return;
         }
-        const std::size_t depth = nesting_.close(componentName(line));
+        const std::string name = componentName(line);
+        const ComponentNesting::Closed closed = nesting_.close(name);
+        const std::size_t depth = closed.depth;
         if (depth == 0)
             return;  // an END without its BEGIN
+        if (!closed.misnamed.empty())
+            index_.problems.push_back(fmt::format("line {}: END:{} closes the open {}", line.lineNumber,
+                                                  name.substr(0, 40), closed.misnamed.substr(0, 40)));
         if (event_ && event_->depth == depth) {
             event_->component.end = static_cast<std::uint32_t>(line.end);
             computeBounds(*event_);

@@ -126,6 +126,8 @@ void CalendarSource::readMetadata(std::size_t position)
     if (kind_ == Kind::File) {
         title = withoutExtension(name);
         FileRead read = readFile(realPath_, CalendarFile::kMaximumBytes, kHeaderBytes);
+        if (std::optional<std::string> text = read.ok() ? utf8FromMarkedUtf16(read.bytes) : std::nullopt)
+            read.bytes = std::move(*text);
         if (read.ok()) {
             const CalendarHeader header =
                 CalendarFileIndex::scan(read.bytes, CalendarFileIndex::Extent::HeaderOnly).header;

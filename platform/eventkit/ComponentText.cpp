@@ -189,7 +189,7 @@ std::optional<std::string> reducedTimeZoneText(std::string_view component, std::
             continue;
         }
         if (equalsIgnoringCase(name, "END")) {
-            const std::size_t depth = nesting.close(ComponentNesting::nameOf(componentName(reader, line)));
+            const std::size_t depth = nesting.close(ComponentNesting::nameOf(componentName(reader, line))).depth;
             if (depth != 0 && depth <= 2 && !openRule.empty()) {
                 text.append(fmt::format("END:{}\r\n", openRule));
                 openRule.clear();

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kMaximumInterval = 10000;
 constexpr long long kMaximumCount = 1'000'000'000;
+constexpr std::string_view kRuleLeftOut = "it is listed without that rule";
+constexpr std::string_view kDateLeftOut = "an RDATE of it cannot be read; that date is left out";
+constexpr std::string_view kExceptionLeftOut = "an EXDATE of it cannot be read; that exception is left out";
 
 class ComponentHolder {
 public:
@@ -35,28 +38,60 @@ private:
 
 // libical keeps INTERVAL in a short and COUNT in an int without checking,
 // so an out-of-range number would silently become another rule.
-bool ruleNumbersFit(std::string_view text, std::string& problem)
+std::optional<std::string> ruleNumbersProblem(std::string_view rule)
 {
+    for (const auto& [key, digits] : ruleParts(rule)) {
+        const bool interval = equalsIgnoringCase(key, "INTERVAL");
+        if (!interval && !equalsIgnoringCase(key, "COUNT"))
+            continue;
+        long long value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || value < 1 ||
+            value > (interval ? kMaximumInterval : kMaximumCount))
+            return fmt::format("its RRULE has {} {}, outside 1 to {}", interval ? "INTERVAL" : "COUNT",
+                               digits.substr(0, 40), interval ? kMaximumInterval : kMaximumCount);
+    }
+    return std::nullopt;
+}
+
+// The text as both readers are handed it: rules with numbers out of range
+// taken out (with a note), and RDATE and EXDATE lists one value a line,
+// since libical drops the rest of a list after a value it cannot read.
+// None when the text can be read as it is.
+std::optional<std::string> preparedText(std::string_view text, std::vector<std::string>& notes)
+{
+    std::string prepared;
+    bool changed = false;
     ContentLineReader reader(text);
     ContentLine line;
     while (reader.next(line)) {
-        if (!equalsIgnoringCase(reader.name(line), "RRULE"))
-            continue;
-        for (const auto& [key, digits] : ruleParts(splitContentLine(reader.unfolded(line)).value)) {
-            const bool interval = equalsIgnoringCase(key, "INTERVAL");
-            if (!interval && !equalsIgnoringCase(key, "COUNT"))
+        const std::string_view name = reader.name(line);
+        const std::string_view unfolded = reader.unfolded(line);
+        if (equalsIgnoringCase(name, "RRULE")) {
+            if (std::optional<std::string> problem = ruleNumbersProblem(splitContentLine(unfolded).value)) {
+                notes.push_back(fmt::format("{}; {}", *problem, kRuleLeftOut));
+                changed = true;
                 continue;
-            long long value = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (error != std::errc() || end != digits.data() + digits.size() || value < 1 ||
-                value > (interval ? kMaximumInterval : kMaximumCount)) {
-                problem = fmt::format("its RRULE has {} {}, outside 1 to {}", interval ? "INTERVAL" : "COUNT",
-                                      digits.substr(0, 40), interval ? kMaximumInterval : kMaximumCount);
-                return false;
+            }
+        } else if (equalsIgnoringCase(name, "RDATE") || equalsIgnoringCase(name, "EXDATE")) {
+            const ContentLineParts parts = splitContentLine(unfolded);
+            if (parts.value.find(',') != std::string_view::npos) {
+                std::size_t start = 0;
+                for (std::size_t comma = 0; comma != std::string_view::npos; start = comma + 1) {
+                    comma = parts.value.find(',', start);
+                    const std::string_view value = trimmed(parts.value.substr(start, comma - start));
+                    if (!value.empty())
+                        prepared.append(parts.name).append(parts.parameters).append(":").append(value).append("\r\n");
+                }
+                changed = true;
+                continue;
             }
         }
+        prepared.append(unfolded).append("\r\n");
     }
-    return true;
+    if (!changed)
+        return std::nullopt;
+    return prepared;
 }
 
 // Whether a libical error line is about a property the store reads.
@@ -116,48 +151,33 @@ std::optional<EventDuration> eventDuration(const icaldurationtype& value)
     return duration;
 }
 
-}  // namespace
-
-EKEventPrivacy privacyOfClass(std::string_view value)
+// One RDATE value: a date, a time or a period; none when it cannot be read.
+std::optional<RecurrenceDate> recurrenceDate(icalproperty* property, const EventDefinition::ZoneLookup& zones)
 {
-    if (equalsIgnoringCase(value, "PRIVATE"))
-        return EKEventPrivacy::Private;
-    if (equalsIgnoringCase(value, "CONFIDENTIAL"))
-        return EKEventPrivacy::Confidential;
-    return EKEventPrivacy::Public;
-}
-
-bool operator==(const EventDefinition& a, const EventDefinition& b)
-{
-    const auto sameRules = [&] {
-        return std::equal(a.rules.begin(), a.rules.end(), b.rules.begin(), b.rules.end(),
-                          [](const auto& x, const auto& y) { return *x == *y; });
-    };
-    return a.summary == b.summary && a.location == b.location && a.cancelled == b.cancelled && a.privacy == b.privacy &&
-           a.sequence == b.sequence && a.start == b.start && a.end == b.end && a.duration == b.duration &&
-           a.recurrenceId == b.recurrenceId && sameRules() && a.recurrenceDates == b.recurrenceDates &&
-           a.exceptionDates == b.exceptionDates;
-}
-
-std::optional<EventDefinition> EventDefinition::parse(const std::string& text, const ZoneLookup& zones,
-                                                      std::string& problem)
-{
-    if (!ruleNumbersFit(text, problem))
+    const icaldatetimeperiodtype value = icalproperty_get_rdate(property);
+    RecurrenceDate date;
+    const bool period = icaltime_is_null_time(value.time);
+    const std::optional<EventTime> start = eventTime(property, period ? value.period.start : value.time, zones);
+    if (!start)
         return std::nullopt;
-    PlainEventReader::Result plain = PlainEventReader::read(text, zones);
-    switch (plain.outcome) {
-    case PlainEventReader::Outcome::Read: return std::move(plain.definition);
-    case PlainEventReader::Outcome::PassedOver: problem = std::move(plain.problem); return std::nullopt;
-    case PlainEventReader::Outcome::NotPlain: break;
+    date.start = *start;
+    if (!period)
+        return date;
+    if (!icaltime_is_null_time(value.period.end)) {
+        date.end = eventTime(property, value.period.end, zones);
+        if (!date.end)
+            return std::nullopt;
+    } else {
+        date.duration = eventDuration(value.period.duration);
+        if (!date.duration)
+            return std::nullopt;
     }
-    return parseWithLibical(text, zones, problem);
+    return date;
 }
 
-std::optional<EventDefinition> EventDefinition::parseWithLibical(const std::string& text, const ZoneLookup& zones,
-                                                                 std::string& problem)
+std::optional<EventDefinition> readWithLibical(const std::string& text, const EventDefinition::ZoneLookup& zones,
+                                               std::string& problem)
 {
-    if (!ruleNumbersFit(text, problem))
-        return std::nullopt;
     ComponentHolder component(icalparser_parse_string(text.c_str()));
     icalerror_clear_errno();
     if (!component.get() || icalcomponent_isa(component.get()) != ICAL_VEVENT_COMPONENT) {
@@ -181,7 +201,14 @@ std::optional<EventDefinition> EventDefinition::parseWithLibical(const std::stri
         switch (icalproperty_isa(property)) {
         case ICAL_XLICERROR_PROPERTY: {
             const char* error = icalproperty_get_xlicerror(property);
-            if (const auto name = timePropertyOfError(error ? error : ""))
+            const auto name = timePropertyOfError(error ? error : "");
+            if (name == "RRULE")
+                definition.notes.push_back(EventDefinition::ruleLeftOut("its RRULE cannot be read"));
+            else if (name == "RDATE")
+                definition.notes.emplace_back(kDateLeftOut);
+            else if (name == "EXDATE")
+                definition.notes.emplace_back(kExceptionLeftOut);
+            else if (name)
                 return unreadable(*name);
             break;
         }
@@ -210,45 +237,25 @@ std::optional<EventDefinition> EventDefinition::parseWithLibical(const std::stri
                 return unreadable("RECURRENCE-ID");
             break;
         case ICAL_RRULE_PROPERTY: {
-            auto rule = RecurrenceRule::make(icalproperty_get_rrule(property), problem);
-            if (!rule)
-                return std::nullopt;
-            definition.rules.push_back(std::move(rule));
+            std::string ruleProblem;
+            if (auto rule = RecurrenceRule::make(icalproperty_get_rrule(property), ruleProblem))
+                definition.rules.push_back(std::move(rule));
+            else
+                definition.notes.push_back(EventDefinition::ruleLeftOut(ruleProblem));
             break;
         }
-        case ICAL_RDATE_PROPERTY: {
-            const icaldatetimeperiodtype value = icalproperty_get_rdate(property);
-            RecurrenceDate date;
-            if (!icaltime_is_null_time(value.time)) {
-                const std::optional<EventTime> start = eventTime(property, value.time, zones);
-                if (!start)
-                    return unreadable("RDATE");
-                date.start = *start;
-            } else {
-                const std::optional<EventTime> start = eventTime(property, value.period.start, zones);
-                if (!start)
-                    return unreadable("RDATE");
-                date.start = *start;
-                if (!icaltime_is_null_time(value.period.end)) {
-                    date.end = eventTime(property, value.period.end, zones);
-                    if (!date.end)
-                        return unreadable("RDATE");
-                } else {
-                    date.duration = eventDuration(value.period.duration);
-                    if (!date.duration)
-                        return unreadable("RDATE");
-                }
-            }
-            definition.recurrenceDates.push_back(std::move(date));
+        case ICAL_RDATE_PROPERTY:
+            if (std::optional<RecurrenceDate> date = recurrenceDate(property, zones))
+                definition.recurrenceDates.push_back(std::move(*date));
+            else
+                definition.notes.emplace_back(kDateLeftOut);
             break;
-        }
-        case ICAL_EXDATE_PROPERTY: {
-            const std::optional<EventTime> date = eventTime(property, icalproperty_get_exdate(property), zones);
-            if (!date)
-                return unreadable("EXDATE");
-            definition.exceptionDates.push_back(*date);
+        case ICAL_EXDATE_PROPERTY:
+            if (const std::optional<EventTime> date = eventTime(property, icalproperty_get_exdate(property), zones))
+                definition.exceptionDates.push_back(*date);
+            else
+                definition.notes.emplace_back(kExceptionLeftOut);
             break;
-        }
         case ICAL_SUMMARY_PROPERTY:
             if (const char* summary = icalproperty_get_summary(property))
                 definition.summary = sanitizedText(summary);
@@ -279,6 +286,63 @@ std::optional<EventDefinition> EventDefinition::parseWithLibical(const std::stri
         }
         definition.start = *definition.recurrenceId;
     }
+    return definition;
+}
+
+}  // namespace
+
+EKEventPrivacy privacyOfClass(std::string_view value)
+{
+    if (equalsIgnoringCase(value, "PRIVATE"))
+        return EKEventPrivacy::Private;
+    if (equalsIgnoringCase(value, "CONFIDENTIAL"))
+        return EKEventPrivacy::Confidential;
+    return EKEventPrivacy::Public;
+}
+
+bool operator==(const EventDefinition& a, const EventDefinition& b)
+{
+    const auto sameRules = [&] {
+        return std::equal(a.rules.begin(), a.rules.end(), b.rules.begin(), b.rules.end(),
+                          [](const auto& x, const auto& y) { return *x == *y; });
+    };
+    return a.summary == b.summary && a.location == b.location && a.cancelled == b.cancelled && a.privacy == b.privacy &&
+           a.sequence == b.sequence && a.start == b.start && a.end == b.end && a.duration == b.duration &&
+           a.recurrenceId == b.recurrenceId && sameRules() && a.recurrenceDates == b.recurrenceDates &&
+           a.exceptionDates == b.exceptionDates && a.notes == b.notes;
+}
+
+std::string EventDefinition::ruleLeftOut(std::string_view problem)
+{
+    return fmt::format("{}; {}", problem, kRuleLeftOut);
+}
+
+std::optional<EventDefinition> EventDefinition::parse(const std::string& text, const ZoneLookup& zones,
+                                                      std::string& problem)
+{
+    std::vector<std::string> notes;
+    const std::optional<std::string> prepared = preparedText(text, notes);
+    const std::string& readable = prepared ? *prepared : text;
+    PlainEventReader::Result plain = PlainEventReader::read(readable, zones);
+    std::optional<EventDefinition> definition;
+    switch (plain.outcome) {
+    case PlainEventReader::Outcome::Read: definition = std::move(plain.definition); break;
+    case PlainEventReader::Outcome::PassedOver: problem = std::move(plain.problem); return std::nullopt;
+    case PlainEventReader::Outcome::NotPlain: definition = readWithLibical(readable, zones, problem); break;
+    }
+    if (definition)
+        definition->notes.insert(definition->notes.begin(), notes.begin(), notes.end());
+    return definition;
+}
+
+std::optional<EventDefinition> EventDefinition::parseWithLibical(const std::string& text, const ZoneLookup& zones,
+                                                                 std::string& problem)
+{
+    std::vector<std::string> notes;
+    const std::optional<std::string> prepared = preparedText(text, notes);
+    std::optional<EventDefinition> definition = readWithLibical(prepared ? *prepared : text, zones, problem);
+    if (definition)
+        definition->notes.insert(definition->notes.begin(), notes.begin(), notes.end());
     return definition;
 }
 

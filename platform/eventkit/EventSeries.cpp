@@ -157,8 +157,9 @@ EventSeries::EventSeries(std::shared_ptr<const EventDefinition> definition, cons
         exceptions_.add(date, times, 0);
     counting_.resize(event.rules.size());
     if (!event.rules.empty()) {
-        // A DTSTART after every rule's UNTIL leaves the rules nothing, DTSTART included.
-        startIncluded_ = std::any_of(event.rules.begin(), event.rules.end(), [&](const auto& rule) {
+        // A DTSTART after every rule's UNTIL leaves the rules nothing, but
+        // DTSTART is the first instance all the same (RFC 5545, 3.8.5.3).
+        const bool ruled = std::any_of(event.rules.begin(), event.rules.end(), [&](const auto& rule) {
             const auto& until = rule->until();
             if (!until)
                 return true;
@@ -168,6 +169,10 @@ EventSeries::EventSeries(std::shared_ptr<const EventDefinition> definition, cons
                 return dateOnly(until->wallClock) >= dateOnly(event.start.wallClock);
             return until->wallClock >= event.start.wallClock;
         });
+        if (!ruled)
+            notes_.emplace_back(event.rules.size() == 1
+                                    ? "its RRULE ends (UNTIL) before its DTSTART; only its DTSTART is listed"
+                                    : "its RRULEs end (UNTIL) before its DTSTART; only its DTSTART is listed");
     }
     computeBounds(times);
 }
@@ -186,8 +191,8 @@ Occurrence EventSeries::occurrenceAt(const CivilDateTime& wallClock, const TimeR
 void EventSeries::computeBounds(const TimeReader& times)
 {
     const EventDefinition& event = *definition_;
-    std::int64_t earliest = startIncluded_ ? first_.start : kUnboundedFuture;
-    std::int64_t latest = startIncluded_ ? first_.end : kUnboundedPast;
+    std::int64_t earliest = first_.start;
+    std::int64_t latest = first_.end;
     for (const Occurrence& date : recurrenceDates_) {
         earliest = std::min(earliest, date.start);
         latest = std::max(latest, date.end);
@@ -213,8 +218,6 @@ void EventSeries::computeBounds(const TimeReader& times)
         }
         latest = std::max(latest, last + longest_);
     }
-    if (earliest > latest)
-        earliest = latest = first_.start;  // no occurrence at all
     earliestStart_ = earliest;
     latestEnd_ = latest;
 }
@@ -278,7 +281,7 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
 {
     const EventDefinition& event = *definition_;
     std::vector<Occurrence> found;
-    if (startIncluded_ && first_.start >= from && first_.start < to)
+    if (first_.start >= from && first_.start < to)
         found.push_back(first_);
     CivilDateTime fromWallClock = clampedCivil(from - kZoneSlack);
     CivilDateTime toWallClock = clampedCivil(to + kZoneSlack);

@@ -381,12 +381,11 @@ PlainEventReader::Result PlainEventReader::read(std::string_view reducedText, co
         case Name::RecurrenceId: definition.recurrenceId = eventTime(line, line.times.front(), zones); break;
         case Name::Duration: definition.duration = line.duration; break;
         case Name::Rule: {
-            auto rule = RecurrenceRule::make(line.rule, result.problem);
-            if (!rule) {
-                result.outcome = Outcome::PassedOver;
-                return result;
-            }
-            definition.rules.push_back(std::move(rule));
+            std::string problem;
+            if (auto rule = RecurrenceRule::make(line.rule, problem))
+                definition.rules.push_back(std::move(rule));
+            else
+                definition.notes.push_back(EventDefinition::ruleLeftOut(problem));
             break;
         }
         case Name::Dates:

@@ -52,8 +52,9 @@ public:
 
     // The file read and scanned, on any thread, for load(Scanned).
     struct Scanned {
-        FileRead read;
+        FileRead read;  // its bytes as UTF-8
         CalendarFileIndex index;
+        bool transcoded = false;  // the file is UTF-16
     };
     static Scanned readAndScan(const std::filesystem::path& path);
     // The same for the file named `name` in the open folder `folder`, as listed.
@@ -101,6 +102,7 @@ private:
         Status status = Status::Unread;
         std::shared_ptr<const EventDefinition> definition;
         std::unique_ptr<EventSeries> series;
+        bool seriesNoted = false;
         std::optional<std::pair<std::int64_t, std::int64_t>> occurrence;  // of an override
     };
 

@@ -23,7 +23,8 @@ namespace eventkit_detail {
 class CalendarIndexFile {
 public:
     static constexpr std::string_view kFolderDevicePath = "/User/Library/Caches/EventKit";
-    static constexpr std::uint32_t kVersion = 2;
+    // Made anew when what the scan makes of a file or the layout changes.
+    static constexpr std::uint32_t kVersion = 3;
     // No calendar needs a larger index (a 64 MiB calendar file of tiny events does not come near).
     static constexpr std::size_t kMaximumBytes = 256 * 1024 * 1024;
 

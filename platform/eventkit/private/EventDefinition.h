@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <eventkit/EKEvent.h>
@@ -60,6 +61,9 @@ struct EventDefinition {
     std::vector<std::shared_ptr<const RecurrenceRule>> rules;
     std::vector<RecurrenceDate> recurrenceDates;
     std::vector<EventTime> exceptionDates;
+    // What was left out of it and why (an unreadable rule, date or
+    // exception), as the texts of log lines; the rest of it stands.
+    std::vector<std::string> notes;
 
     bool recurs() const { return !rules.empty() || !recurrenceDates.empty(); }
 
@@ -71,9 +75,13 @@ struct EventDefinition {
 
     // Reads the reduced text of a VEVENT (see ComponentText): plain text by
     // PlainEventReader, the rest with libical. None, with `problem` set, for
-    // an event to pass over: no usable DTSTART, or a time, duration or rule
-    // that libical could not read.
+    // an event to pass over: no usable DTSTART, or a DTSTART, DTEND,
+    // DURATION or RECURRENCE-ID that libical could not read. An RRULE, RDATE
+    // or EXDATE value that cannot be read is left out alone, with a note.
     static std::optional<EventDefinition> parse(const std::string& text, const ZoneLookup& zones, std::string& problem);
+    // The note of an RRULE left out for `problem`.
+    static std::string ruleLeftOut(std::string_view problem);
+
     // The same with libical only, whatever the text (what the plain reading
     // is checked against).
     static std::optional<EventDefinition> parseWithLibical(const std::string& text, const ZoneLookup& zones,

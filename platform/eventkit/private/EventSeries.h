@@ -63,6 +63,8 @@ public:
     EventSeries(std::shared_ptr<const EventDefinition> definition, const TimeReader& times);
 
     const EventDefinition& definition() const { return *definition_; }
+    // What it makes of the event that a person would not expect, as log lines' texts.
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // Appends the occurrences overlapping [from, to), in order of start,
     // at most kOccurrencesPerQuery. `report` hears of cut expansions once.
@@ -100,7 +102,7 @@ private:
     };
     std::vector<Counting> counting_;  // per rule
     std::optional<std::int64_t> exactLength_;  // from DTEND, for timed events
-    bool startIncluded_ = true;
+    std::vector<std::string> notes_;
     std::int64_t earliestStart_;
     std::int64_t latestEnd_;
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,14 +61,16 @@ std::vector<BadInputCase> badInputCases()
          calendar(event("UID:long\r\nSUMMARY:" + megabyte + "\r\nDTSTART:20240601T100000Z\r\n") + kGood),
          {kGoodLine},
          "(UID long) is passed over: its SUMMARY line is longer than 64 KiB"},
-        {"a broken RRULE",
-         calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=SOMETIMES\r\n") + kGood),
-         {kGoodLine},
-         "(UID rule) is passed over: its RRULE cannot be read"},
-        {"an INTERVAL libical would wrap",
-         calendar(event("UID:rule\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=65537\r\n") + kGood),
-         {kGoodLine},
-         "its RRULE has INTERVAL 65537, outside 1 to 10000"},
+        {"a broken RRULE costs only the repetitions",
+         calendar(event("UID:rule\r\nSUMMARY:Ruled\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=SOMETIMES\r\n") + kGood),
+         {"Ruled 2024-06-01 10:00:00..2024-06-01 10:00:00", kGoodLine},
+         "(UID rule): its RRULE cannot be read; it is listed without that rule"},
+        {"an INTERVAL libical would wrap costs only the repetitions",
+         calendar(
+             event("UID:rule\r\nSUMMARY:Ruled\r\nDTSTART:20240601T100000Z\r\nRRULE:FREQ=DAILY;INTERVAL=65537\r\n") +
+             kGood),
+         {"Ruled 2024-06-01 10:00:00..2024-06-01 10:00:00", kGoodLine},
+         "(UID rule): its RRULE has INTERVAL 65537, outside 1 to 10000; it is listed without that rule"},
         {"a broken DTSTART",
          calendar(event("UID:start\r\nDTSTART:tomorrow\r\n") + kGood),
          {kGoodLine},
@@ -127,7 +130,11 @@ std::vector<BadInputCase> badInputCases()
              return text;
          }() + kGood),
          {},
-         nullptr},
+         "the VEVENT on line 204 is nested too deeply; passed over"},
+        {"an event inside another component",
+         calendar("BEGIN:X-WRAPPER\r\n" + kGood + "END:X-WRAPPER\r\n"),
+         {},
+         "the VEVENT on line 5 lies inside a X-WRAPPER; passed over"},
     };
 }
 
@@ -190,6 +197,58 @@ TEST(EKEventStoreBadInputTest, AFileSaysItsFirstTenProblemsAndCountsTheRest)
         ASSERT_EQ(lines.size(), 11u) << ::testing::PrintToString(lines);
         EXPECT_NE(lines.front().find(c.first), std::string::npos) << lines.front();
         EXPECT_NE(lines.back().find(std::string("Test.ics: ") + c.rest), std::string::npos) << lines.back();
+    }
+}
+
+// UTF-8 text in another encoding, through the C library's converter.
+std::string encoded(const std::string& text, const char* encoding)
+{
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string in = text;
+    std::string out(text.size() * 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size();
+    std::size_t room = out.size();
+    EXPECT_NE(iconv(converter, &from, &left, &to, &room), static_cast<std::size_t>(-1));
+    iconv_close(converter);
+    out.resize(out.size() - room);
+    return out;
+}
+
+TEST(EKEventStoreBadInputTest, ACalendarInUtf16OrWithAByteOrderMarkIsRead)
+{
+    const std::string text = calendar(
+        event("UID:u\r\nSUMMARY:Caf\xC3\xA9 \xF0\x9F\x8E\x89\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n"),
+        "X-WR-CALNAME:Fr\u00FChst\u00FCck\r\n");
+    const std::string line = "Caf\xC3\xA9 \xF0\x9F\x8E\x89 2024-06-01 10:00:00..2024-06-01 11:00:00";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16, little endian", "\xFF\xFE" + encoded(text, "UTF-16LE")},
+        {"UTF-16, big endian", "\xFE\xFF" + encoded(text, "UTF-16BE")},
+        {"UTF-16 cut in the middle of a unit", "\xFF\xFE" + encoded(text, "UTF-16LE") + "\x42"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture device;
+        for (const auto& [file, bytes] :
+             {std::pair{"Own.ics", c.bytes}, {"Team/a.ics", c.bytes}, {"Team/b.ics", calendar(kGood)}})
+            waitUntilSettled(device.write(file, bytes));
+        LogCapture log;
+        // A second store finds the index the first one kept, which must not
+        // stand for the transcoded files.
+        for (int run = 0; run < 2; ++run) {
+            auto store = device.open();
+            ASSERT_EQ(store->calendars().size(), 2u);
+            EXPECT_EQ(store->calendars()[0]->title(), "Fr\u00FChst\u00FCck");
+            EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"),
+                      (std::vector<std::string>{line, line, kGoodLine}));
+        }
+        EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
     }
 }
 

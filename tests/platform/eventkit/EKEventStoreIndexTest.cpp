@@ -34,28 +34,6 @@ const std::string kWork = calendar(event("w1", "Standup", 3) + event("w2", "Revi
                                    "BEGIN:VEVENT\r\nUID:w4\r\nSUMMARY:Later\r\nDTSTART:20240703T090000Z\r\n"
                                    "DURATION:PT1H\r\nEND:VEVENT\r\n");
 
-std::int64_t nanoseconds(const timespec& time)
-{
-    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-// Waits until the clock files are stamped with has moved past the last
-// change of `path`, so that a store reading it now may keep its index
-// (a file read in the tick it changed in is not kept).
-void waitUntilSettled(const fs::path& path)
-{
-    struct stat status {};
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    for (int i = 0; i < 2000; ++i) {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (nanoseconds(now) > nanoseconds(status.st_ctim))
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    FAIL() << "the coarse clock did not move";
-}
-
 class IndexTest : public ::testing::Test {
 protected:
     fs::path indexFolder() const { return device_.calendarsFolder().parent_path() / "Caches/EventKit"; }

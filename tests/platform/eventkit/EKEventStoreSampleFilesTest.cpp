@@ -60,7 +60,7 @@ TEST(EKEventStoreSampleFilesTest, SamplesWithKnownOccurrencesGiveThem)
     const std::map<std::string, std::size_t> expected = {
         {"khal__rrule_weekly_with_recurrence_id_override.ics", 6},
         {"khal__rrule_until_datetime_on_date_event.ics", 3},
-        {"khal__rrule_until_before_dtstart_bare_vevent.ics", 0},
+        {"khal__rrule_until_before_dtstart_bare_vevent.ics", 0},  // in 1980
         {"khal__exdates_matching_no_instance_no_version.ics", 3},
         {"khal__recurrence_id_without_master.ics", 1},
         {"khal__allday_multiday_bare_vevent.ics", 1},

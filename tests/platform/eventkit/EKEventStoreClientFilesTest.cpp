@@ -1,0 +1,120 @@
+// What calendar clients really write, read as the person who made the file
+// would expect: nothing lost without a log line.
+
+#include <gtest/gtest.h>
+
+#include <foundation/NSLog.h>
+
+#include "StoreFixture.h"
+
+namespace {
+
+std::string event(std::string_view properties)
+{
+    return fmt::format("BEGIN:VEVENT\r\n{}END:VEVENT\r\n", properties);
+}
+
+struct ClientFileCase {
+    const char* what;
+    std::string file;
+    std::vector<std::string> expected;  // listed in June 2024
+    std::vector<const char*> logged;  // fragments, each of one log line; none: no line at all
+};
+
+const std::string kAfter = event("UID:after\r\nSUMMARY:After\r\nDTSTART:20240610T100000Z\r\n");
+const std::string kAfterLine = "After 2024-06-10 10:00:00..2024-06-10 10:00:00";
+
+std::vector<ClientFileCase> clientFileCases()
+{
+    return {
+        // Component nesting.
+        {"a misspelt END closes the component it was meant for",
+         calendar("BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Task\r\nEND:VTOOD\r\n" + kAfter),
+         {kAfterLine},
+         {"Test.ics: line 7: END:VTOOD closes the open VTODO"}},
+        {"a misspelt END of an event keeps the event",
+         calendar("BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:Kept\r\nDTSTART:20240603T100000Z\r\nEND:VEVNT\r\n" + kAfter),
+         {"Kept 2024-06-03 10:00:00..2024-06-03 10:00:00", kAfterLine},
+         {"line 8: END:VEVNT closes the open VEVENT"}},
+        {"a misspelt END of an alarm leaves its event whole",
+         calendar("BEGIN:VEVENT\r\nUID:e\r\nSUMMARY:Alarmed\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nEND:VALRM\r\n"
+                  "DTSTART:20240603T100000Z\r\nEND:VEVENT\r\n"),
+         {"Alarmed 2024-06-03 10:00:00..2024-06-03 10:00:00"},
+         {"line 9: END:VALRM closes the open VALARM"}},
+        {"an event after a to-do that lacks its END is read",
+         calendar("BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Task\r\n" + kAfter),
+         {kAfterLine},
+         {}},
+
+        // Rules, dates and exceptions that cannot be read.
+        {"an empty RRULE leaves the event at its DTSTART and RDATEs",
+         calendar(event("UID:h\r\nSUMMARY:Holiday\r\nDTSTART;VALUE=DATE:20240603\r\nRRULE:\r\n"
+                        "RDATE;VALUE=DATE:20240605\r\n")),
+         {"Holiday 2024-06-03 00:00:00..2024-06-03 23:59:59 all-day",
+          "Holiday 2024-06-05 00:00:00..2024-06-05 23:59:59 all-day"},
+         {"(UID h): its RRULE cannot be read; it is listed without that rule"}},
+        {"a COUNT out of range costs the repetitions, not the event",
+         calendar(event("UID:c\r\nSUMMARY:Counted\r\nDTSTART:20240603T100000Z\r\n"
+                        "RRULE:FREQ=WEEKLY;UNTIL=20240701;COUNT=-1\r\n")),
+         {"Counted 2024-06-03 10:00:00..2024-06-03 10:00:00"},
+         {"(UID c): its RRULE has COUNT -1, outside 1 to 1000000000; it is listed without that rule"}},
+        {"a rule naming a month that does not exist costs only that rule",
+         calendar(event("UID:m\r\nSUMMARY:Twice\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=MONTHLY;BYMONTH=13\r\n"
+                        "RRULE:FREQ=WEEKLY;COUNT=2\r\n")),
+         {"Twice 2024-06-03 10:00:00..2024-06-03 10:00:00", "Twice 2024-06-10 10:00:00..2024-06-10 10:00:00"},
+         {"(UID m): its RRULE names a month or weekday that does not exist; it is listed without that rule"}},
+        {"an RDATE value that cannot be read is dropped alone",
+         calendar(event("UID:r\r\nSUMMARY:Dated\r\nDTSTART:20240603T100000Z\r\n"
+                        "RDATE:20240604T100000Z,20240631T100000Z,20240605T100000Z\r\nRDATE:20131210Z\r\n")),
+         {"Dated 2024-06-03 10:00:00..2024-06-03 10:00:00", "Dated 2024-06-04 10:00:00..2024-06-04 10:00:00",
+          "Dated 2024-06-05 10:00:00..2024-06-05 10:00:00"},
+         {"(UID r): an RDATE of it cannot be read; that date is left out",
+          "(UID r): an RDATE of it cannot be read; that date is left out"}},
+        {"an EXDATE value that cannot be read is dropped alone",
+         calendar(event("UID:x\r\nSUMMARY:Daily\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
+                        "EXDATE:2024060,20240604T100000Z\r\n")),
+         {"Daily 2024-06-03 10:00:00..2024-06-03 10:00:00", "Daily 2024-06-05 10:00:00..2024-06-05 10:00:00"},
+         {"(UID x): an EXDATE of it cannot be read; that exception is left out"}},
+
+        // DTSTART is the first instance.
+        {"a rule that ends before DTSTART keeps DTSTART",
+         calendar(event("UID:u\r\nSUMMARY:Once\r\nDTSTART;VALUE=DATE:20240603\r\n"
+                        "RRULE:FREQ=WEEKLY;UNTIL=20240601;BYDAY=MO\r\n")),
+         {"Once 2024-06-03 00:00:00..2024-06-03 23:59:59 all-day"},
+         {"(UID u): its RRULE ends (UNTIL) before its DTSTART; only its DTSTART is listed"}},
+        {"a rule that ends before DTSTART, in UTC before a zoned DTSTART",
+         calendar(event("UID:z\r\nSUMMARY:Once\r\nDTSTART;TZID=Europe/Berlin:20240603T003000\r\n"
+                        "RRULE:FREQ=DAILY;UNTIL=20240602T220000Z\r\n")),
+         {"Once 2024-06-02 22:30:00..2024-06-02 22:30:00"},
+         {"(UID z): its RRULE ends (UNTIL) before its DTSTART; only its DTSTART is listed"}},
+        {"an UNTIL at DTSTART is no problem",
+         calendar(
+             event("UID:v\r\nSUMMARY:Once\r\nDTSTART:20240603T100000Z\r\nRRULE:FREQ=DAILY;UNTIL=20240603T100000Z\r\n")),
+         {"Once 2024-06-03 10:00:00..2024-06-03 10:00:00"},
+         {}},
+    };
+}
+
+TEST(EKEventStoreClientFilesTest, ListsWhatTheFileMeantAndSaysWhatItLeftOut)
+{
+    for (const ClientFileCase& c : clientFileCases()) {
+        SCOPED_TRACE(c.what);
+        StoreFixture device;
+        device.write("Test.ics", c.file);
+        LogCapture log;
+        auto store = device.open();
+        EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-07-01 00:00:00"), c.expected);
+        const std::vector<std::string> lines = log.lines();
+        EXPECT_EQ(lines.size(), c.logged.size()) << ::testing::PrintToString(lines);
+        for (std::size_t i = 0; i < lines.size() && i < c.logged.size(); ++i) {
+            EXPECT_TRUE(lines[i].starts_with("EKEventStore: /User/Library/Calendars/Test.ics: ")) << lines[i];
+            EXPECT_NE(lines[i].find(c.logged[i]), std::string::npos) << lines[i];
+        }
+        // Said once: a second query, also after the device's zone changed, says nothing new.
+        LocalTimeZoneGuard zone("Asia/Tokyo");
+        listed(*store, "2024-06-01 00:00:00", "2024-07-01 00:00:00");
+        EXPECT_EQ(log.lines().size(), lines.size()) << ::testing::PrintToString(log.lines());
+    }
+}
+
+}  // namespace
