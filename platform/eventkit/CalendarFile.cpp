@@ -5,6 +5,7 @@
 
 #include <eventkit/private/ComponentText.h>
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/ICalendarContent.h>
 #include <eventkit/private/Utf8Text.h>
 
 namespace eventkit_detail {
@@ -96,6 +97,8 @@ void CalendarFile::load(Scanned scanned)
     bytes_ = std::move(scanned.read.bytes);
     hasBytes_ = true;
     index_ = std::move(scanned.index);
+    if (!holdsICalendar(bytes_))
+        log("holds no iCalendar data; passed over");
     for (const std::string& problem : index_.problems)
         log(problem);
     states_.resize(index_.events.size());

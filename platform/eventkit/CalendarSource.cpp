@@ -12,6 +12,7 @@
 #include <eventkit/private/CalendarColor.h>
 #include <eventkit/private/CalendarFileIndex.h>
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/ICalendarContent.h>
 #include <eventkit/private/ParallelWork.h>
 #include <eventkit/private/StoreLog.h>
 #include <eventkit/private/Utf8Text.h>
@@ -91,11 +92,31 @@ bool CalendarSource::isCalendarFolder(const FolderListing& listing)
     });
 }
 
+bool CalendarSource::hasCollectionMetadata(const FolderListing& listing)
+{
+    return signatureIn(listing, kDisplayNameFile) || signatureIn(listing, kColorFile);
+}
+
+bool CalendarSource::isSyncStatusFolder(const FolderListing& listing)
+{
+    // vdirsyncer keeps PAIR.collections beside a folder a pair, which holds
+    // COLLECTION.items and COLLECTION.metadata.
+    const auto endsWith = [](std::string_view name, std::string_view end) {
+        return name.size() > end.size() && name.substr(name.size() - end.size()) == end;
+    };
+    return !isCalendarFolder(listing) &&
+           std::any_of(listing.entries.begin(), listing.entries.end(), [&](const FolderListing::Entry& entry) {
+               return endsWith(entry.name, ".collections") || endsWith(entry.name, ".items") ||
+                      endsWith(entry.name, ".metadata");
+           });
+}
+
 std::unique_ptr<CalendarSource> CalendarSource::open(std::string devicePath, std::filesystem::path realPath, Kind kind,
                                                      const std::shared_ptr<const FolderListing>& listing,
-                                                     std::size_t position)
+                                                     std::size_t position, LinkBounds bounds)
 {
     std::unique_ptr<CalendarSource> source(new CalendarSource(std::move(devicePath), std::move(realPath), kind));
+    source->bounds_ = std::move(bounds);
     if (kind == Kind::File) {
         source->signature_ = signatureOf(source->realPath_);
         if (!source->signature_)
@@ -128,6 +149,11 @@ void CalendarSource::readMetadata(std::size_t position)
         FileRead read = readFile(realPath_, CalendarFile::kMaximumBytes, kHeaderBytes);
         if (std::optional<std::string> text = read.ok() ? utf8FromMarkedUtf16(read.bytes) : std::nullopt)
             read.bytes = std::move(*text);
+        // One that cannot be read stays a calendar: reading it says why.
+        const bool holds = !read.ok() || holdsICalendar(read.bytes);
+        if (!holds && (holdsCalendar_ || !calendar_))
+            logCalendarProblem(devicePath_, "holds no iCalendar data; it is no calendar until it does");
+        holdsCalendar_ = holds;
         if (read.ok()) {
             const CalendarHeader header =
                 CalendarFileIndex::scan(read.bytes, CalendarFileIndex::Extent::HeaderOnly).header;
@@ -186,7 +212,7 @@ void CalendarSource::syncFolderFiles(const FolderListing& listing, const std::se
             continue;
         }
         const std::string devicePath = devicePath_ + "/" + entry.name;
-        if (entry.isLink && !DeviceRoot::resolve(devicePath)) {
+        if (entry.isLink && !bounds_.allows(devicePath, realFolder + entry.name)) {
             if (refusedLinks_.insert(entry.name).second)
                 logCalendarProblem(devicePath, "links to outside the device; passed over");
             continue;
@@ -209,7 +235,7 @@ void CalendarSource::refuseLinksOut(const FolderListing& listing)
             entry.signature->kind != FileSignature::Kind::File)
             continue;
         const std::string devicePath = devicePath_ + "/" + entry.name;
-        if (!DeviceRoot::resolve(devicePath) && refusedLinks_.insert(entry.name).second)
+        if (!bounds_.allows(devicePath, realPath_ / entry.name) && refusedLinks_.insert(entry.name).second)
             logCalendarProblem(devicePath, "links to outside the device; passed over");
     }
 }
