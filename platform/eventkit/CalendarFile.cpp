@@ -33,6 +33,14 @@ std::string CalendarFile::describe(std::size_t event) const
     return describeComponent(index_.events[event], index_.uidOf(index_.events[event]));
 }
 
+void CalendarFile::sayOnce(std::size_t event, std::string_view problem)
+{
+    State& state = stateOf(event);
+    if (!state.said)
+        log(problem);
+    state.said = true;
+}
+
 bool CalendarFile::needsReading(const CalendarIndexFile::Entry* kept) const
 {
     return !kept || !kept->signature.sameVersion(signature_);

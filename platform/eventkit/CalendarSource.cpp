@@ -557,6 +557,17 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         EventRef ref;
         std::shared_ptr<const EventDefinition> definition;
     };
+    // "the VEVENT on line 12", of another file of the folder "the VEVENT on line 12 of b.ics".
+    const auto placeOf = [&](const EventRef& ref, const EventRef& from) {
+        std::string place = fmt::format("the VEVENT on line {}", files_[ref.file]->events()[ref.event].lineNumber);
+        if (ref.file != from.file)
+            place += fmt::format(" of {}", files_[ref.file]->name());
+        return place;
+    };
+    const auto sayPassedOver = [&](const EventRef& ref, std::string_view why) {
+        CalendarFile& file = *files_[ref.file];
+        file.sayOnce(ref.event, fmt::format("{} is passed over: {}", file.describe(ref.event), why));
+    };
     std::vector<Member> masters, overrides;
     for (const EventRef& ref : group) {
         CalendarFile& file = *files_[ref.file];
@@ -572,10 +583,24 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
                                                      [](const Member& member) { return !member.definition->recurs(); });
         masters.assign(std::make_move_iterator(recurring), std::make_move_iterator(overrides.end()));
         overrides.erase(recurring, overrides.end());
+    } else if (masters.size() > 1) {
+        // Versions of one event, as a client that kept an old copy beside the
+        // new one writes them: the newest stands, and among equals the later.
+        auto newest = masters.begin();
+        for (auto member = masters.begin() + 1; member != masters.end(); ++member)
+            if (compareVersions(*member->definition, *newest->definition) >= 0)
+                newest = member;
+        for (const Member& member : masters)
+            if (&member != &*newest)
+                sayPassedOver(member.ref, fmt::format("{} is a later version of it", placeOf(newest->ref, member.ref)));
+        Member kept = std::move(*newest);
+        masters.clear();
+        masters.push_back(std::move(kept));
     }
-    // The override with the highest SEQUENCE wins; among equals, the last one.
-    std::stable_sort(overrides.begin(), overrides.end(),
-                     [](const Member& a, const Member& b) { return a.definition->sequence < b.definition->sequence; });
+    // Of overrides of one occurrence the newest wins; among equals, the last one.
+    std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
+        return compareVersions(*a.definition, *b.definition) < 0;
+    });
     OccurrenceKeys overridden;
     std::vector<Occurrence> replaced(overrides.size());
     for (std::size_t i = 0; i < overrides.size(); ++i) {
@@ -614,10 +639,21 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         }
     }
     const EventDefinition* master = masters.empty() ? nullptr : masters.front().definition.get();
+    // An override older than the master that excludes its occurrence was
+    // deleted after it was made, by a client that kept the override.
+    OccurrenceKeys excluded;
+    if (master && !master->recurrenceId && !overrides.empty())
+        for (const EventTime& date : master->exceptionDates)
+            excluded.add(date, query.times, 0);
     for (std::size_t i = 0; i < overrides.size(); ++i) {
         const EventDefinition& event = *overrides[i].definition;
         if (event.cancelled || overridden.find(replaced[i]) != i)
             continue;
+        if (!excluded.empty() && excluded.find(replaced[i]) && compareVersions(event, *master) < 0) {
+            sayPassedOver(overrides[i].ref, fmt::format("{}, a later version of its series, leaves its occurrence out",
+                                                        placeOf(masters.front().ref, overrides[i].ref)));
+            continue;
+        }
         Occurrence occurrence;
         occurrence.wallClock = event.start.isDate ? dateOnly(event.start.wallClock) : event.start.wallClock;
         occurrence.isDate = event.start.isDate;
