@@ -5,16 +5,18 @@
 
 #include <eventkit/private/ComponentText.h>
 #include <eventkit/private/ContentLineReader.h>
+#include <eventkit/private/ICalendarContent.h>
+#include <eventkit/private/Utf8Text.h>
 
 namespace eventkit_detail {
 
 namespace {
 
-std::string describeComponent(const EventComponent& component)
+std::string describeComponent(const EventComponent& component, std::string_view uid)
 {
-    if (component.uid.empty())
+    if (uid.empty())
         return fmt::format("the VEVENT on line {}", component.lineNumber);
-    return fmt::format("the VEVENT on line {} (UID {})", component.lineNumber, component.uid.substr(0, 200));
+    return fmt::format("the VEVENT on line {} (UID {})", component.lineNumber, uid.substr(0, 200));
 }
 
 }  // namespace
@@ -28,7 +30,15 @@ CalendarFile::CalendarFile(std::string name, std::string devicePath, std::string
 
 std::string CalendarFile::describe(std::size_t event) const
 {
-    return describeComponent(index_.events[event]);
+    return describeComponent(index_.events[event], index_.uidOf(index_.events[event]));
+}
+
+void CalendarFile::sayOnce(std::size_t event, std::string_view problem)
+{
+    State& state = stateOf(event);
+    if (!state.said)
+        log(problem);
+    state.said = true;
 }
 
 bool CalendarFile::needsReading(const CalendarIndexFile::Entry* kept) const
@@ -63,6 +73,10 @@ CalendarFile::Scanned CalendarFile::readAndScanIn(int folder, const std::string&
 {
     Scanned scanned;
     scanned.read = readListedFileIn(folder, name.c_str(), kMaximumBytes, listed);
+    if (std::optional<std::string> text = scanned.read.ok() ? utf8FromMarkedUtf16(scanned.read.bytes) : std::nullopt) {
+        scanned.read.bytes = std::move(*text);
+        scanned.transcoded = true;
+    }
     if (scanned.read.ok())
         scanned.index = CalendarFileIndex::scan(scanned.read.bytes, CalendarFileIndex::Extent::Everything);
     return scanned;
@@ -85,10 +99,14 @@ void CalendarFile::load(Scanned scanned)
         return;
     }
     signature_ = scanned.read.signature;
-    keepable_ = scanned.read.settled();
+    // Places in a transcoded text are no places in the file: its text
+    // stays whole, and its index is not kept on disk.
+    keepable_ = scanned.read.settled() && !scanned.transcoded;
     bytes_ = std::move(scanned.read.bytes);
     hasBytes_ = true;
     index_ = std::move(scanned.index);
+    if (!holdsICalendar(bytes_))
+        log("holds no iCalendar data; passed over");
     for (const std::string& problem : index_.problems)
         log(problem);
     states_.resize(index_.events.size());
@@ -220,12 +238,12 @@ std::shared_ptr<const EventDefinition> CalendarFile::definition(std::size_t even
         definition = EventDefinition::parse(*reduced, lookup, problem);
     }
     if (!definition) {
-        log(fmt::format("{} is passed over: {}", describeComponent(component), problem));
+        log(fmt::format("{} is passed over: {}", describeComponent(component, index_.uidOf(component)), problem));
         state.status = Status::PassedOver;
         return nullptr;
     }
     for (const std::string& note : definition->notes)
-        log(fmt::format("{}: {}", describeComponent(component), note));
+        log(fmt::format("{}: {}", describeComponent(component, index_.uidOf(component)), note));
     state.definition = std::make_shared<const EventDefinition>(std::move(*definition));
     state.status = Status::Ready;
     return state.definition;

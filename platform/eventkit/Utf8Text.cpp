@@ -67,4 +67,54 @@ std::string sanitizedText(std::string_view text)
     return result;
 }
 
+std::optional<std::string> utf8FromMarkedUtf16(std::string_view bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    bool bigEndian;
+    if (byte(0) == 0xFF && byte(1) == 0xFE)
+        bigEndian = false;
+    else if (byte(0) == 0xFE && byte(1) == 0xFF)
+        bigEndian = true;
+    else
+        return std::nullopt;
+    const auto unit = [&](std::size_t i) -> char32_t {
+        return bigEndian ? (byte(i) << 8 | byte(i + 1)) : (byte(i + 1) << 8 | byte(i));
+    };
+    const auto append = [](std::string& out, char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    std::string result;
+    result.reserve(bytes.size() / 2);
+    const std::size_t end = bytes.size() - bytes.size() % 2;
+    for (std::size_t i = 2; i < end; i += 2) {
+        const char32_t first = unit(i);
+        if (first >= 0xD800 && first <= 0xDBFF && i + 2 < end) {
+            const char32_t second = unit(i + 2);
+            if (second >= 0xDC00 && second <= 0xDFFF) {
+                append(result, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        append(result, first >= 0xD800 && first <= 0xDFFF ? char32_t{0xFFFD} : first);
+    }
+    return result;
+}
+
 }  // namespace eventkit_detail

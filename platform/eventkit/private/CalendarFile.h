@@ -52,8 +52,9 @@ public:
 
     // The file read and scanned, on any thread, for load(Scanned).
     struct Scanned {
-        FileRead read;
+        FileRead read;  // its bytes as UTF-8
         CalendarFileIndex index;
+        bool transcoded = false;  // the file is UTF-16
     };
     static Scanned readAndScan(const std::filesystem::path& path);
     // The same for the file named `name` in the open folder `folder`, as listed.
@@ -92,6 +93,8 @@ public:
     void dropSeries();
     // A problem of this version of the file, for the log.
     void log(std::string_view problem) { problems_.report(devicePath_, problem); }
+    // Logs a problem of the event once for this version of the file.
+    void sayOnce(std::size_t event, std::string_view problem);
     // "the VEVENT on line 12 (UID ...)", for log lines.
     std::string describe(std::size_t event) const;
 
@@ -102,6 +105,7 @@ private:
         std::shared_ptr<const EventDefinition> definition;
         std::unique_ptr<EventSeries> series;
         bool seriesNoted = false;
+        bool said = false;  // sayOnce
         std::optional<std::pair<std::int64_t, std::int64_t>> occurrence;  // of an override
     };
 

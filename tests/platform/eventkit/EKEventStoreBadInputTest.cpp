@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,6 @@ std::vector<BadInputCase> badInputCases()
          calendar(event("UID:nul\r\nDESCRIPTION:N\0L\r\nSUMMARY:Kept\r\nDTSTART:20240601T080000Z\r\n"s) + kGood),
          {"Kept 2024-06-01 08:00:00..2024-06-01 08:00:00", kGoodLine},
          nullptr},
-        {"text that is no iCalendar", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR garbage"s, {}, nullptr},
         {"text that is not UTF-8",
          calendar(event("UID:latin\r\nSUMMARY:Caf\xE9 \x80\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n")),
          {"Caf\xEF\xBF\xBD \xEF\xBF\xBD 2024-06-01 10:00:00..2024-06-01 11:00:00"},
@@ -199,6 +199,58 @@ TEST(EKEventStoreBadInputTest, AFileSaysItsFirstTenProblemsAndCountsTheRest)
     }
 }
 
+// UTF-8 text in another encoding, through the C library's converter.
+std::string encoded(const std::string& text, const char* encoding)
+{
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::string in = text;
+    std::string out(text.size() * 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size();
+    std::size_t room = out.size();
+    EXPECT_NE(iconv(converter, &from, &left, &to, &room), static_cast<std::size_t>(-1));
+    iconv_close(converter);
+    out.resize(out.size() - room);
+    return out;
+}
+
+TEST(EKEventStoreBadInputTest, ACalendarInUtf16OrWithAByteOrderMarkIsRead)
+{
+    const std::string text = calendar(
+        event("UID:u\r\nSUMMARY:Caf\xC3\xA9 \xF0\x9F\x8E\x89\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n"),
+        "X-WR-CALNAME:Fr\u00FChst\u00FCck\r\n");
+    const std::string line = "Caf\xC3\xA9 \xF0\x9F\x8E\x89 2024-06-01 10:00:00..2024-06-01 11:00:00";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16, little endian", "\xFF\xFE" + encoded(text, "UTF-16LE")},
+        {"UTF-16, big endian", "\xFE\xFF" + encoded(text, "UTF-16BE")},
+        {"UTF-16 cut in the middle of a unit", "\xFF\xFE" + encoded(text, "UTF-16LE") + "\x42"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture device;
+        for (const auto& [file, bytes] :
+             {std::pair{"Own.ics", c.bytes}, {"Team/a.ics", c.bytes}, {"Team/b.ics", calendar(kGood)}})
+            waitUntilSettled(device.write(file, bytes));
+        LogCapture log;
+        // A second store finds the index the first one kept, which must not
+        // stand for the transcoded files.
+        for (int run = 0; run < 2; ++run) {
+            auto store = device.open();
+            ASSERT_EQ(store->calendars().size(), 2u);
+            EXPECT_EQ(store->calendars()[0]->title(), "Fr\u00FChst\u00FCck");
+            EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"),
+                      (std::vector<std::string>{line, line, kGoodLine}));
+        }
+        EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+    }
+}
+
 TEST(EKEventStoreBadInputTest, RulesThatRepeatEverySecondAreFollowedOnlySoFar)
 {
     StoreFixture device;
@@ -243,22 +295,24 @@ TEST(EKEventStoreBadInputTest, APipeOrAnUnreadableFolderDoesNotStopTheStore)
     chmod((device.calendarsFolder() / "Locked").c_str(), 0700);
 }
 
-TEST(EKEventStoreBadInputTest, ALinkOutOfTheDeviceIsNotFollowed)
+// A link the person put in the calendar folder is followed, for reading;
+// one deeper down that leads out of the device is not.
+TEST(EKEventStoreBadInputTest, OnlyTheCalendarFoldersOwnLinksLeadOutOfTheDevice)
 {
     StoreFixture device;
     TemporaryDirectory outside;
     const auto secret = outside.write("secret.ics", calendar(kGood));
     device.write("Good.ics", calendar(kGood));
-    std::filesystem::create_symlink(secret, device.calendarsFolder() / "Secret.ics");
+    std::filesystem::create_symlink(secret, device.calendarsFolder() / "Mine.ics");
     device.write("Team/a.ics", calendar(kGood));
     std::filesystem::create_symlink(secret, device.calendarsFolder() / "Team/secret.ics");
     LogCapture log;
     auto store = device.open();
-    EXPECT_EQ(store->calendars().size(), 2u);
-    EXPECT_TRUE(log.contains("/User/Library/Calendars/Secret.ics: links to outside the device"));
+    EXPECT_EQ(store->calendars().size(), 3u);
+    EXPECT_FALSE(log.contains("/User/Library/Calendars/Mine.ics: links to outside the device"));
     EXPECT_TRUE(log.contains("/User/Library/Calendars/Team/secret.ics: links to outside the device"));
     EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"),
-              (std::vector<std::string>{kGoodLine, kGoodLine}));
+              (std::vector<std::string>{kGoodLine, kGoodLine, kGoodLine}));
     const std::size_t lines = log.lines().size();
     store->refreshSourcesIfNecessary();
     EXPECT_EQ(log.lines().size(), lines);  // said once

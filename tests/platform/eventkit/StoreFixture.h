@@ -1,10 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
@@ -14,6 +21,28 @@
 
 #include "support/TemporaryDirectory.h"
 #include "support/UtcDate.h"
+
+inline std::int64_t nanosecondsOf(const timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Waits until the clock files are stamped with has moved past the last
+// change of `path`, so that a store reading it now may keep its index
+// (a file read in the tick it changed in is not kept).
+inline void waitUntilSettled(const std::filesystem::path& path)
+{
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    for (int i = 0; i < 2000; ++i) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (nanosecondsOf(now) > nanosecondsOf(status.st_ctim))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FAIL() << "the coarse clock did not move";
+}
 
 // A device with its own calendars folder, in a given device zone.
 class StoreFixture {
