@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)settings.showSeparators();
     (void)settings.showLocations();
     (void)settings.showDots();
+    (void)settings.lockScreenDetails();
     (void)settings.visibleCalendars();
     if (!settings.viewedTimeZone())
         fail("no viewed time zone");

@@ -9,6 +9,7 @@
 #include <foundation/NSLocale.h>
 #include <foundation/NSTimeZone.h>
 
+#include "common/CalendarSources.h"
 #include "common/HostFiles.h"
 
 namespace {
@@ -70,13 +71,16 @@ bool isLocaleName(std::string_view text)
 
 bool DeviceOptions::takesOption(std::string_view name)
 {
-    return name == "--root" || name == "--timezone" || name == "--locale" || name == "--screen";
+    return name == "--root" || name == "--timezone" || name == "--locale" || name == "--screen" ||
+           name == "--calendars";
 }
 
 std::optional<std::string> DeviceOptions::parse(std::string_view name, const std::string& value)
 {
     if (name == "--root") {
         root_ = std::filesystem::path(value);
+    } else if (name == "--calendars") {
+        calendars_.emplace_back(value);
     } else if (name == "--timezone") {
         timeZone_ = value;
     } else if (name == "--locale") {
@@ -105,6 +109,9 @@ std::string DeviceOptions::usage()
   --timezone NAME     the device's time zone (Europe/Berlin)
   --locale NAME       the device's locale (en_US, de_DE)
   --screen WxH        the screen in points (default 320x480)
+  --calendars PATH    read the calendars from PATH instead of the device's own, for
+                      this run: a folder (.ics files, vdir collections, folders of
+                      them) or one .ics file; give it again for more sources
 )";
 }
 
@@ -133,6 +140,11 @@ std::optional<std::string> DeviceOptions::prepareRoot(const Say& say) const
     std::filesystem::path absoluteRoot = std::filesystem::absolute(root, error);
     DeviceRoot::setRoot(error ? root : absoluteRoot);
     return std::nullopt;
+}
+
+std::optional<std::string> DeviceOptions::mountCalendars() const
+{
+    return CalendarSources::mount(calendars_);
 }
 
 std::optional<std::string> DeviceOptions::applyZoneAndLocale(const Say& say) const

@@ -5,12 +5,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The options every host program takes for the device it plays:
 //   --root DIR        the device folder (default: the user's default device)
 //   --timezone NAME   the device's time zone (default: the machine's)
 //   --locale NAME     the device's locale (default: the machine's)
 //   --screen WxH      the screen in points (default 320x480)
+//   --calendars PATH  calendars to read instead of the device's own, for this
+//                     run; given again, more (CalendarSources)
 // Parsing checks each value's form; setting the device up checks what needs
 // the device (the folder, the zone's name, the locale's data).
 class DeviceOptions {
@@ -28,6 +31,9 @@ public:
     const std::optional<std::string>& locale() const { return locale_; }
     double screenWidth() const { return screenWidth_; }
     double screenHeight() const { return screenHeight_; }
+    // Each a calendar file or a folder of calendars, in the order given;
+    // empty: the device's own folder.
+    const std::vector<std::filesystem::path>& calendars() const { return calendars_; }
     // A host whose screen is a window it is given sets the size it has.
     void setScreenSize(double width, double height)
     {
@@ -40,6 +46,9 @@ public:
     // default one from the sample device on first use, said through `say`)
     // and sets it as the device root. The error line, or none.
     std::optional<std::string> prepareRoot(const Say& say) const;
+    // Mounts the calendars where every host's event store reads them
+    // (CalendarSources). The error line, or none.
+    std::optional<std::string> mountCalendars() const;
     // Sets the device's zone and locale. An unknown zone is an error line; an
     // unknown locale is said through `say` and the machine's is kept.
     std::optional<std::string> applyZoneAndLocale(const Say& say) const;
@@ -50,4 +59,5 @@ private:
     std::optional<std::string> locale_;
     double screenWidth_ = 320;
     double screenHeight_ = 480;
+    std::vector<std::filesystem::path> calendars_;
 };

@@ -148,8 +148,6 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
         if (DeviceOptions::takesOption(name)) {
             if (std::optional<std::string> error = options.device_.parse(name, *text))
                 return fail(*error);
-        } else if (name == "--calendars") {
-            options.calendars_.emplace_back(*text);
         } else if (name == "--at") {
             options.at_ = IsoMoment::parse(*text);
             if (!options.at_)
@@ -235,9 +233,7 @@ std::string LockScreenOptions::usage()
 Shows the lock screen of a device with the Dayvane list in its middle.
 
 )" + DeviceOptions::usage() +
-           R"(  --calendars PATH    read the calendars from PATH: a folder (.ics files, vdir
-                      folders) or one .ics file; give it again for more sources
-  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00,
+           R"(  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00,
                       local time of the device's zone unless an offset is given)
   --png [FILE]        draw the lock screen into FILE (default:
                       $XDG_RUNTIME_DIR/dayvane/lockscreen.png)

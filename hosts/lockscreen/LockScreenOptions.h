@@ -28,7 +28,7 @@ public:
     static ParseResult parse(const std::vector<std::string>& arguments, const char* runtimeFolder = nullptr);
     static std::string usage();
 
-    // --root, --timezone, --locale, --screen.
+    // --root, --timezone, --locale, --screen, --calendars.
     const DeviceOptions& device() const { return device_; }
     double screenWidth() const { return device_.screenWidth(); }
     double screenHeight() const { return device_.screenHeight(); }
@@ -37,7 +37,7 @@ public:
     double scale() const { return scale_; }
     // Each a calendar file or a folder of calendars, in the order given;
     // empty: the device's own folder.
-    const std::vector<std::filesystem::path>& calendars() const { return calendars_; }
+    const std::vector<std::filesystem::path>& calendars() const { return device_.calendars(); }
     // None: the real clock.
     const std::optional<IsoMoment>& at() const { return at_; }
     const std::optional<std::string>& pngPath() const { return pngPath_; }
@@ -67,7 +67,6 @@ public:
 private:
     DeviceOptions device_;
     double scale_ = 2;
-    std::vector<std::filesystem::path> calendars_;
     std::optional<IsoMoment> at_;
     std::optional<std::string> pngPath_;
     bool pngPathIsDefault_ = false;

@@ -22,14 +22,11 @@
 
 #include "ListFollower.h"
 #include "LockScreenOutputs.h"
+#include "common/CalendarSources.h"
 #include "common/HostFiles.h"
 
 namespace {
 
-constexpr const char* kCalendarsPath = "/User/Library/Calendars";
-// Where the sources given stand on the device when they are more than one
-// folder: each in a numbered folder, a file under its own name.
-constexpr const char* kCalendarSourcesPath = "/User/Library/CalendarSources";
 constexpr const char* kControllerClass = "SBAwayViewPluginController";
 // Enough for any chain of animations the lock screen starts; a bound so a
 // fault in one can never keep the host waiting for ever.
@@ -39,21 +36,6 @@ constexpr int kMostAnimationSteps = 10000;
 void say(const std::string& line)
 {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
-}
-
-bool isReadableFolder(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
-        return false;
-    std::filesystem::directory_iterator listing(folder, error);
-    return !error && ::access(folder.c_str(), R_OK | X_OK) == 0;
-}
-
-bool isReadableFile(const std::filesystem::path& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), R_OK) == 0;
 }
 
 }  // namespace
@@ -123,52 +105,15 @@ std::optional<LockScreenSession::Failure> LockScreenSession::prepareDevice()
         return Failure{1, "Dayvane.bundle is not beside the program (build the dayvane_bundle target)"};
     DeviceRoot::mount(kPluginBundlePath, *bundle);
 
-    if (std::optional<Failure> failure = mountCalendars())
-        return failure;
+    if (std::optional<std::string> error = device.mountCalendars())
+        return Failure{2, *error};
+    calendarSources_ = CalendarSources::watched();
 
     if (std::optional<std::string> failure = device.applyZoneAndLocale(say))
         return Failure{2, *failure};
     // After the zone: a time without an offset is the device's wall-clock time.
     if (options_.at())
         NSRunLoop::mainRunLoop().useSimulatedClock(options_.at()->date());
-    return std::nullopt;
-}
-
-std::optional<LockScreenSession::Failure> LockScreenSession::mountCalendars()
-{
-    std::vector<std::filesystem::path> sources;
-    for (const std::filesystem::path& source : options_.calendars()) {
-        if (!isReadableFolder(source) && !isReadableFile(source))
-            return Failure{2, "cannot read the calendar file or folder " + source.string()};
-        std::error_code error;
-        std::filesystem::path real = std::filesystem::canonical(source, error);
-        if (error)
-            real = source;
-        // The same calendars given twice are read once.
-        if (std::find(sources.begin(), sources.end(), real) == sources.end())
-            sources.push_back(real);
-    }
-    if (sources.empty()) {
-        if (std::optional<std::filesystem::path> folder = DeviceRoot::resolve(kCalendarsPath))
-            calendarSources_ = {*folder};
-        return std::nullopt;
-    }
-    calendarSources_ = sources;
-    // One folder stands where the device keeps its calendars, as it always has.
-    if (sources.size() == 1 && std::filesystem::is_directory(sources.front())) {
-        DeviceRoot::mount(kCalendarsPath, sources.front());
-        return std::nullopt;
-    }
-    std::vector<std::string> devicePaths;
-    for (std::size_t index = 0; index < sources.size(); ++index) {
-        std::string devicePath = std::string(kCalendarSourcesPath) + "/" + std::to_string(index + 1);
-        // A file keeps its name: a calendar without a name of its own is called after it.
-        if (!std::filesystem::is_directory(sources[index]))
-            devicePath += "/" + sources[index].filename().string();
-        DeviceRoot::mount(devicePath, sources[index]);
-        devicePaths.push_back(devicePath);
-    }
-    EKEventStore::setDefaultSourceDevicePaths(std::move(devicePaths));
     return std::nullopt;
 }
 

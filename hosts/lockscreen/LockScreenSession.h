@@ -70,7 +70,6 @@ public:
 
 private:
     std::optional<Failure> prepareDevice();
-    std::optional<Failure> mountCalendars();
     std::optional<Failure> loadPlugin();
     void buildLockScreen();
     void showKeypad();

@@ -32,8 +32,8 @@ SettingsOptions::ParseResult SettingsOptions::parse(const std::vector<std::strin
                 options.entry_.reset();
             continue;
         }
-        static const std::vector<std::string> withValue = {"--root", "--timezone", "--locale", "--screen",
-                                                           "--do",   "--open",     "--png",    "--dump"};
+        static const std::vector<std::string> withValue = {
+            "--root", "--timezone", "--locale", "--screen", "--calendars", "--do", "--open", "--png", "--dump"};
         if (std::find(withValue.begin(), withValue.end(), name) == withValue.end())
             return fail(line.unknownOption());
         std::optional<std::string> text = line.value();

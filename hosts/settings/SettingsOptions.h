@@ -16,7 +16,7 @@ public:
     static ParseResult parse(const std::vector<std::string>& arguments);
     static std::string usage();
 
-    // --root, --timezone, --locale, --screen.
+    // --root, --timezone, --locale, --screen, --calendars.
     const DeviceOptions& device() const { return device_; }
     // The label of the Settings entry opened at start; none (--list): the
     // Settings list stays on top.

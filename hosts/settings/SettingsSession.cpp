@@ -147,6 +147,8 @@ std::optional<SettingsSession::Failure> SettingsSession::prepareDevice()
                        "DayvaneSettings.bundle is not beside the program (build the dayvane_settings_bundle target)"};
     DeviceRoot::mount(kBundlePath, *bundle);
     installEntry();
+    if (std::optional<std::string> error = device.mountCalendars())
+        return Failure{2, *error};
     if (std::optional<std::string> failure = device.applyZoneAndLocale(say))
         return Failure{2, *failure};
     return std::nullopt;

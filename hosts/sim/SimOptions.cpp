@@ -109,8 +109,7 @@ Shows the device in a window: the lock screen with the Dayvane list, and the
 Settings application with the Dayvane settings.
 
 )" + DeviceOptions::usage() +
-           R"(  --calendars DIR     read the calendars from DIR (.ics files, vdir folders)
-  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00)
+           R"(  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00)
   --speed N           with --at: let N simulated seconds pass each second (60: an hour a minute)
   --scale N           pixels a point: 1, 2 (the default) or 3
   --side-by-side      show the lock screen and the Settings application at once

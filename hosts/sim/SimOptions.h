@@ -20,7 +20,7 @@ public:
 
     // --root, --calendars, --at, --timezone, --locale, --screen.
     const LockScreenOptions& lockScreen() const { return lockScreen_; }
-    // --root, --timezone, --locale, --screen; the Dayvane entry opened at start.
+    // --root, --timezone, --locale, --screen, --calendars; the Dayvane entry opened at start.
     const SettingsOptions& settings() const { return settings_; }
     // Simulated seconds a real second; 1 on the real clock.
     double speed() const { return speed_; }

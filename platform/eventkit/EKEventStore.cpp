@@ -15,6 +15,7 @@
 #include <eventkit/private/ChangeTracker.h>
 #include <eventkit/private/ContentLineReader.h>
 #include <eventkit/private/FileAccess.h>
+#include <eventkit/private/LinkBounds.h>
 #include <eventkit/private/StoreLog.h>
 #include <eventkit/private/TimeZoneRegistry.h>
 
@@ -44,6 +45,10 @@ struct EKEventStore::Impl {
     struct SourceState {
         std::optional<std::filesystem::path> real;
         std::optional<FileSignature> signature;
+        // A source that is itself the person's link out of the device: where
+        // it leads, or why it cannot be followed.
+        std::optional<std::filesystem::path> linkTarget;
+        std::string linkProblem;
     };
 
     std::vector<std::string> sourcePaths;
@@ -88,6 +93,15 @@ struct EKEventStore::Impl {
     {
         SourceState state;
         state.real = DeviceRoot::resolve(devicePath);
+        if (!state.real) {
+            // The calendar folder may itself be a link to the person's calendars.
+            const std::filesystem::path path(devicePath);
+            const std::optional<std::filesystem::path> folder = DeviceRoot::resolve(path.parent_path().string());
+            if (!folder || !path.has_filename() || !isLink(*folder / path.filename()))
+                return state;
+            state.real = *folder / path.filename();
+            state.linkTarget = linkTarget(*state.real, state.linkProblem);
+        }
         if (state.real)
             state.signature = signatureOf(*state.real);
         return state;
@@ -95,7 +109,7 @@ struct EKEventStore::Impl {
 
     static bool sameThing(const SourceState& a, const SourceState& b)
     {
-        if (a.real != b.real || a.signature.has_value() != b.signature.has_value())
+        if (a.real != b.real || a.linkTarget != b.linkTarget || a.signature.has_value() != b.signature.has_value())
             return false;
         return !a.signature || (a.signature->kind == b.signature->kind && a.signature->device == b.signature->device &&
                                 a.signature->inode == b.signature->inode);
@@ -149,39 +163,100 @@ struct EKEventStore::Impl {
             reportOnce(devicePath, "lies outside the device; no calendars are read");
             return;
         }
+        if (!state.linkProblem.empty()) {
+            reportOnce(devicePath, state.linkProblem);
+            return;
+        }
+        const LinkBounds bounds = state.linkTarget ? LinkBounds::within(*state.linkTarget) : LinkBounds::device();
         if (const std::optional<FileSignature>& signature = state.signature;
             signature && signature->kind == FileSignature::Kind::File) {
             tracker.watchFile(*real);
-            keep(devicePath, *real, CalendarSource::Kind::File, *signature, nullptr, kept);
+            keep(devicePath, *real, CalendarSource::Kind::File, *signature, nullptr, bounds, kept);
             return;
         }
         const std::shared_ptr<const FolderListing> listing =
-            tracker.listing(*real, ChangeTracker::Reach::Direct, state.signature ? &*state.signature : nullptr);
+            tracker.listing(*real, state.linkTarget ? ChangeTracker::Reach::ThroughLink : ChangeTracker::Reach::Direct,
+                            state.signature ? &*state.signature : nullptr);
         if (!listing->problem.empty()) {
             reportOnce(devicePath, listing->problem);
             return;
         }
-        for (const FolderListing::Entry& entry : listing->entries) {
-            const std::filesystem::path path = *real / entry.name;
+        // A collection given (or linked) on its own is one calendar.
+        if (state.signature && CalendarSource::hasCollectionMetadata(*listing)) {
+            keep(devicePath, *real, CalendarSource::Kind::Folder, *state.signature, listing, bounds, kept);
+            return;
+        }
+        walk(devicePath, *real, *listing, 0, {bounds, state.linkTarget.has_value()}, kept, folderLooks);
+    }
+
+    // Folders of collections (accounts, and folders of accounts) are looked
+    // into down to this many levels below a source.
+    static constexpr int kDeepestCollection = 3;
+
+    // How a folder was reached: where links below it may lead, and whether
+    // a link lies on the way.
+    struct Way {
+        LinkBounds bounds;
+        bool throughLink = false;
+    };
+
+    // The calendars in a folder: *.ics files directly in a source, the
+    // collections, and what the folders of collections hold.
+    void walk(const std::string& devicePath, const std::filesystem::path& real, const FolderListing& listing, int depth,
+              const Way& way, std::vector<std::unique_ptr<CalendarSource>>& kept, EntryLooks folderLooks)
+    {
+        const LinkBounds& bounds = way.bounds;
+        for (const FolderListing::Entry& entry : listing.entries) {
+            const std::filesystem::path path = real / entry.name;
             const std::string entryPath = devicePathIn(devicePath, entry.name);
-            if (!entry.signature)
-                continue;
-            if (entry.isLink && !DeviceRoot::resolve(entryPath)) {
-                reportOnce(entryPath, "links to outside the device; passed over");
+            LinkBounds entryBounds = bounds;
+            if (entry.isLink && !bounds.allows(entryPath, path)) {
+                // A link in a source folder is the person's own: read where it
+                // leads. Below that, links stay inside what they are in.
+                if (depth > 0) {
+                    reportOnce(entryPath, "links to outside the device; passed over");
+                    continue;
+                }
+                std::string problem;
+                std::optional<std::filesystem::path> target = linkTarget(path, problem);
+                if (!target) {
+                    reportOnce(entryPath, problem);
+                    continue;
+                }
+                entryBounds = LinkBounds::within(std::move(*target));
+            }
+            if (!entry.signature) {
+                std::string problem;
+                if (entry.isLink && !linkTarget(path, problem))
+                    reportOnce(entryPath, problem);
                 continue;
             }
-            if (entry.signature->kind == FileSignature::Kind::File && hasCalendarExtension(entry.name)) {
-                keep(entryPath, path, CalendarSource::Kind::File, *entry.signature, nullptr, kept);
-            } else if (entry.signature->kind == FileSignature::Kind::Folder) {
-                const std::shared_ptr<const FolderListing> files = tracker.listing(
-                    path, entry.isLink ? ChangeTracker::Reach::ThroughLink : ChangeTracker::Reach::Direct,
-                    &*entry.signature, folderLooks);
+            const FileSignature& signature = *entry.signature;
+            if (signature.kind == FileSignature::Kind::Other && hasCalendarExtension(entry.name)) {
+                reportOnce(entryPath, "is no regular file; passed over");
+            } else if (signature.kind == FileSignature::Kind::File && hasCalendarExtension(entry.name)) {
+                // Deeper down a folder of *.ics files is a collection.
+                if (depth == 0)
+                    keep(entryPath, path, CalendarSource::Kind::File, signature, nullptr, entryBounds, kept);
+            } else if (signature.kind == FileSignature::Kind::Folder) {
+                const bool throughLink = way.throughLink || entry.isLink;
+                const ChangeTracker::Reach reach =
+                    throughLink ? ChangeTracker::Reach::ThroughLink : ChangeTracker::Reach::Direct;
+                std::shared_ptr<const FolderListing> files = tracker.listing(path, reach, &signature, folderLooks);
                 if (!files->problem.empty()) {
                     reportOnce(entryPath, files->problem);
                     continue;
                 }
-                if (CalendarSource::isCalendarFolder(*files))
-                    keep(entryPath, path, CalendarSource::Kind::Folder, *entry.signature, files, kept);
+                if (CalendarSource::isCalendarFolder(*files)) {
+                    keep(entryPath, path, CalendarSource::Kind::Folder, signature, files, entryBounds, kept);
+                    continue;
+                }
+                if (depth + 1 >= kDeepestCollection || CalendarSource::isSyncStatusFolder(*files))
+                    continue;
+                // A folder of collections: what is in it must be told apart.
+                if (files->linksOnly)
+                    files = tracker.listing(path, reach, &signature);
+                walk(entryPath, path, *files, depth + 1, {entryBounds, throughLink}, kept, folderLooks);
             }
         }
     }
@@ -190,7 +265,7 @@ struct EKEventStore::Impl {
     // again where it changed, or opens it; none when an earlier source gave it.
     void keep(const std::string& devicePath, const std::filesystem::path& realPath, CalendarSource::Kind kind,
               const FileSignature& signature, const std::shared_ptr<const FolderListing>& files,
-              std::vector<std::unique_ptr<CalendarSource>>& kept)
+              const LinkBounds& bounds, std::vector<std::unique_ptr<CalendarSource>>& kept)
     {
         const auto given = [&](const auto& source) { return source && source->devicePath() == devicePath; };
         if (std::any_of(kept.begin(), kept.end(), given))
@@ -201,9 +276,10 @@ struct EKEventStore::Impl {
             kind == CalendarSource::Kind::File ? CalendarSource::Changed{tracker.reportedChanged(realPath), nullptr}
                                                : CalendarSource::Changed{false, tracker.changedNamesIn(realPath)};
         if (existing != sources.end()) {
+            (*existing)->setLinkBounds(bounds);
             (*existing)->refresh(signature, files, kept.size(), changed);
             kept.push_back(std::move(*existing));
-        } else if (auto source = CalendarSource::open(devicePath, realPath, kind, files, kept.size())) {
+        } else if (auto source = CalendarSource::open(devicePath, realPath, kind, files, kept.size(), bounds)) {
             kept.push_back(std::move(source));
         }
     }
@@ -321,8 +397,10 @@ std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendars() const
 {
     std::vector<std::shared_ptr<EKCalendar>> result;
     result.reserve(impl_->sources.size());
-    for (const auto& source : impl_->sources)
-        result.push_back(source->calendar());
+    for (const auto& source : impl_->sources) {
+        if (source->holdsCalendar())
+            result.push_back(source->calendar());
+    }
     return result;
 }
 

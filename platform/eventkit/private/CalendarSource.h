@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <eventkit/private/EventSeries.h>
 #include <eventkit/private/FileAccess.h>
 #include <eventkit/private/IterationBudget.h>
+#include <eventkit/private/LinkBounds.h>
 #include <eventkit/private/TimeZoneRegistry.h>
 
 namespace eventkit_detail {
@@ -42,16 +44,28 @@ public:
         const std::set<std::string>* names = nullptr;  // none: no name
     };
 
-    // The folder's listing, for a folder; none for a folder that is no calendar.
+    // The folder's listing, for a folder; none for a folder that is no
+    // calendar. `bounds`: where the links in a folder may lead.
     static std::unique_ptr<CalendarSource> open(std::string devicePath, std::filesystem::path realPath, Kind kind,
                                                 const std::shared_ptr<const FolderListing>& listing,
-                                                std::size_t position);
-    // Whether a folder holds a calendar: *.ics files, or a displayname or color file.
+                                                std::size_t position, LinkBounds bounds = LinkBounds::device());
+    // Whether a folder is a collection (one calendar): *.ics items, or a
+    // displayname or color file.
     static bool isCalendarFolder(const FolderListing& listing);
+    // Whether it says it is one by its displayname or color file: a folder
+    // given as a source is then one calendar, not a folder of calendars.
+    static bool hasCollectionMetadata(const FolderListing& listing);
+    // Whether it is a sync tool's own state (vdirsyncer's status folder and
+    // its pairs' folders): no calendars, nor folders of them.
+    static bool isSyncStatusFolder(const FolderListing& listing);
 
     const std::string& devicePath() const { return devicePath_; }
     Kind kind() const { return kind_; }
     const std::shared_ptr<EKCalendar>& calendar() const { return calendar_; }
+    // False for a file that holds no iCalendar data: it is no calendar
+    // until it does (said once each time it stops holding any).
+    bool holdsCalendar() const { return holdsCalendar_; }
+    void setLinkBounds(LinkBounds bounds) { bounds_ = std::move(bounds); }
 
     // Reads again what changed since it was read: the file, or the folder's
     // files and its displayname and color. A folder given the very listing
@@ -82,14 +96,17 @@ private:
     void keepIndex();
     const std::optional<std::filesystem::path>& indexPath();
     void buildGroups();
+    std::span<const EventRef> group(std::uint32_t group) const;
     std::vector<std::uint32_t> wantedGroups(const EventQuery& query);
     bool prepareTexts(const std::vector<std::uint32_t>& groups);
-    void collectGroup(const std::vector<EventRef>& group, EventQuery& query, IterationBudget& budget,
+    void collectGroup(std::span<const EventRef> group, EventQuery& query, IterationBudget& budget,
                       std::vector<std::shared_ptr<EKEvent>>& out);
 
     std::string devicePath_;
     std::filesystem::path realPath_;
     Kind kind_;
+    LinkBounds bounds_;
+    bool holdsCalendar_ = true;
     std::shared_ptr<EKCalendar> calendar_;
     std::optional<FileSignature> signature_;  // of the file, for a local calendar
     std::shared_ptr<const FolderListing> listing_;  // last synced, for a folder
@@ -107,11 +124,16 @@ private:
     std::optional<std::optional<std::filesystem::path>> indexPath_;
     bool keptIndexRead_ = false;
     std::vector<CalendarIndexFile::Entry> keptEntries_;
+    std::vector<std::uint32_t> keptGroups_;  // of keptEntries_, then of the files when they are those
     bool indexOutdated_ = false;
     bool reportedIndexWrite_ = false;
 
     bool groupsValid_ = false;
-    std::vector<std::vector<EventRef>> groups_;
+    // The events of one UID (one series) are a group: group g's members are
+    // groupMembers_[groupStarts_[g]] up to groupStarts_[g + 1].
+    static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
+    std::vector<EventRef> groupMembers_;
+    std::vector<std::uint32_t> groupStarts_;
     std::vector<std::vector<std::uint32_t>> groupOfEvent_;  // per file, per event
     std::vector<std::uint64_t> groupMarks_;
     std::uint64_t queryCount_ = 0;

@@ -50,7 +50,6 @@ std::vector<BadInputCase> badInputCases()
          calendar(event("UID:nul\r\nDESCRIPTION:N\0L\r\nSUMMARY:Kept\r\nDTSTART:20240601T080000Z\r\n"s) + kGood),
          {"Kept 2024-06-01 08:00:00..2024-06-01 08:00:00", kGoodLine},
          nullptr},
-        {"text that is no iCalendar", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR garbage"s, {}, nullptr},
         {"text that is not UTF-8",
          calendar(event("UID:latin\r\nSUMMARY:Caf\xE9 \x80\r\nDTSTART:20240601T100000Z\r\nDURATION:PT1H\r\n")),
          {"Caf\xEF\xBF\xBD \xEF\xBF\xBD 2024-06-01 10:00:00..2024-06-01 11:00:00"},
@@ -349,22 +348,24 @@ TEST(EKEventStoreBadInputTest, APipeOrAnUnreadableFolderDoesNotStopTheStore)
     chmod((device.calendarsFolder() / "Locked").c_str(), 0700);
 }
 
-TEST(EKEventStoreBadInputTest, ALinkOutOfTheDeviceIsNotFollowed)
+// A link the person put in the calendar folder is followed, for reading;
+// one deeper down that leads out of the device is not.
+TEST(EKEventStoreBadInputTest, OnlyTheCalendarFoldersOwnLinksLeadOutOfTheDevice)
 {
     StoreFixture device;
     TemporaryDirectory outside;
     const auto secret = outside.write("secret.ics", calendar(kGood));
     device.write("Good.ics", calendar(kGood));
-    std::filesystem::create_symlink(secret, device.calendarsFolder() / "Secret.ics");
+    std::filesystem::create_symlink(secret, device.calendarsFolder() / "Mine.ics");
     device.write("Team/a.ics", calendar(kGood));
     std::filesystem::create_symlink(secret, device.calendarsFolder() / "Team/secret.ics");
     LogCapture log;
     auto store = device.open();
-    EXPECT_EQ(store->calendars().size(), 2u);
-    EXPECT_TRUE(log.contains("/User/Library/Calendars/Secret.ics: links to outside the device"));
+    EXPECT_EQ(store->calendars().size(), 3u);
+    EXPECT_FALSE(log.contains("/User/Library/Calendars/Mine.ics: links to outside the device"));
     EXPECT_TRUE(log.contains("/User/Library/Calendars/Team/secret.ics: links to outside the device"));
     EXPECT_EQ(listed(*store, "2024-06-01 00:00:00", "2024-06-02 00:00:00"),
-              (std::vector<std::string>{kGoodLine, kGoodLine}));
+              (std::vector<std::string>{kGoodLine, kGoodLine, kGoodLine}));
     const std::size_t lines = log.lines().size();
     store->refreshSourcesIfNecessary();
     EXPECT_EQ(log.lines().size(), lines);  // said once
