@@ -589,7 +589,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         // new one writes them: the newest stands, and among equals the later.
         auto newest = masters.begin();
         for (auto member = masters.begin() + 1; member != masters.end(); ++member)
-            if (compareVersions(*member->definition, *newest->definition) >= 0)
+            if (std::is_gteq(compareVersions(*member->definition, *newest->definition)))
                 newest = member;
         for (const Member& member : masters)
             if (&member != &*newest)
@@ -600,7 +600,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
     }
     // Of overrides of one occurrence the newest wins; among equals, the last one.
     std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
-        return compareVersions(*a.definition, *b.definition) < 0;
+        return std::is_lt(compareVersions(*a.definition, *b.definition));
     });
     OccurrenceKeys overridden;
     std::vector<Occurrence> replaced(overrides.size());
@@ -650,7 +650,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         const EventDefinition& event = *overrides[i].definition;
         if (event.cancelled || overridden.find(replaced[i]) != i)
             continue;
-        if (!excluded.empty() && excluded.find(replaced[i]) && compareVersions(event, *master) < 0) {
+        if (!excluded.empty() && excluded.find(replaced[i]) && std::is_lt(compareVersions(event, *master))) {
             sayPassedOver(overrides[i].ref, fmt::format("{}, a later version of its series, leaves its occurrence out",
                                                         placeOf(masters.front().ref, overrides[i].ref)));
             continue;

@@ -313,9 +313,9 @@ std::optional<EventDefinition> readWithLibical(const std::string& text, const Ev
 
 std::strong_ordering compareVersions(const EventDefinition& a, const EventDefinition& b)
 {
-    if (const auto bySequence = a.sequence <=> b.sequence; bySequence != 0)
+    if (const auto bySequence = a.sequence <=> b.sequence; std::is_neq(bySequence))
         return bySequence;
-    if (const auto byModification = a.lastModified <=> b.lastModified; byModification != 0)
+    if (const auto byModification = a.lastModified <=> b.lastModified; std::is_neq(byModification))
         return byModification;
     return a.stamp <=> b.stamp;
 }
