@@ -36,8 +36,8 @@ public:
     // and keeps all others. True when the new file is in place. False when
     // `WhenMissing::WriteNothing` found no file, and on any failure, which is
     // logged in one line and leaves the old file as it was; an existing file
-    // that does not read as a dictionary is never replaced. Blocks while
-    // another process holds the lock.
+    // that does not read as a dictionary is never replaced. Waits a few
+    // seconds at most while another process holds the lock (then fails).
     bool updateKeys(const NSDictionary& changes, WhenMissing whenMissing) const;
 
 private:

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,36 +15,11 @@
 #include <foundation/PropertyListFile.h>
 
 #include "private/FileReading.h"
+#include "private/OwnerLockFile.h"
 
 namespace {
 
 using Result = LockedDictionaryFile::Result;
-
-// Closing the lock file lets the lock go.
-class LockFile {
-public:
-    explicit LockFile(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
-    ~LockFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    LockFile(const LockFile&) = delete;
-    LockFile& operator=(const LockFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    bool lockExclusively() const
-    {
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    int fd_;
-};
 
 Result failed(std::string reason)
 {
@@ -68,7 +42,8 @@ bool holdsExactly(const std::filesystem::path& file, std::string_view bytes)
 }  // namespace
 
 LockedDictionaryFile::Result LockedDictionaryFile::updateKeys(std::string_view devicePath, const NSDictionary& changes,
-                                                              WhenMissing whenMissing)
+                                                              WhenMissing whenMissing,
+                                                              std::chrono::milliseconds lockWait)
 {
     std::optional<std::filesystem::path> resolved = DeviceRoot::resolve(devicePath);
     if (!resolved)
@@ -83,11 +58,11 @@ LockedDictionaryFile::Result LockedDictionaryFile::updateKeys(std::string_view d
 
     // Removing the lock file would let a later writer lock a new file while
     // an earlier one still holds the old.
-    LockFile lock(file.string() + ".lock");
-    if (!lock.isOpen())
-        return failedWithErrno("cannot open the lock file");
-    if (!lock.lockExclusively())
-        return failedWithErrno("cannot take the lock");
+    foundation_detail::OwnerLockFile lock;
+    if (std::optional<std::string> problem = lock.open(file.string() + ".lock"))
+        return failed(std::move(*problem));
+    if (std::optional<std::string> problem = lock.lock(lockWait))
+        return failed(std::move(*problem));
     AtomicFileWriter::removeAbandonedTemporaryFiles(file);
 
     // Read afresh under the lock, so that what others wrote since the

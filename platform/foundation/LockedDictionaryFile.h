@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,8 @@
 
 // Changes some keys of a property-list dictionary file that other processes
 // change too, without losing theirs. Under an advisory lock (flock on
-// "<file>.lock" beside the file, made when missing and never removed) the
+// "<file>.lock" beside the file, made 0600 when missing and never removed;
+// refused when it is a link or not a regular file of the process's user) the
 // file is read afresh, only the given keys change, and the result replaces
 // the file whole through AtomicFileWriter (the XML form, keeping the old
 // file's permissions; 0644 less the umask for a new one). A reader sees the
@@ -16,8 +18,11 @@
 // target is replaced. Under the same lock, temporary files that writers of
 // this file left when they died are removed.
 //
-// Blocks while another writer holds the lock. Any thread; writers in one
-// process are serialised by the lock as well (each update opens its own).
+// Waits while another writer holds the lock, for `lockWait` at most, and not
+// at all once SIGINT or SIGTERM is pending; then it fails, naming the
+// holder's process number where the system tells it. Any thread; writers
+// in one process are serialised by the lock as well (each update opens its
+// own).
 class LockedDictionaryFile {
 public:
     enum class WhenMissing {
@@ -37,5 +42,10 @@ public:
     // at `devicePath` and keeps all others. Missing: WhenMissing::WriteNothing
     // found no file. Failed: nothing changed; an existing file that does not
     // read as a dictionary is never replaced, and nothing is logged here.
-    static Result updateKeys(std::string_view devicePath, const NSDictionary& changes, WhenMissing whenMissing);
+    static Result updateKeys(std::string_view devicePath, const NSDictionary& changes, WhenMissing whenMissing,
+                             std::chrono::milliseconds lockWait = kLockWait);
+
+    // Long enough for any writer's turn; short enough that one who holds
+    // the lock for ever costs a refresh a moment, not the refresh.
+    static constexpr std::chrono::milliseconds kLockWait{3000};
 };

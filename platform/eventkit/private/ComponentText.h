@@ -13,7 +13,8 @@ namespace eventkit_detail {
 inline constexpr std::size_t kMaximumLineBytes = 64 * 1024;
 
 // For a VEVENT: UID, DTSTART, DTEND, DURATION, RRULE, RDATE, EXDATE,
-// RECURRENCE-ID, SUMMARY, LOCATION, STATUS, SEQUENCE. None, with `problem`
+// RECURRENCE-ID, SUMMARY, LOCATION, STATUS, SEQUENCE, CLASS, LAST-MODIFIED,
+// DTSTAMP. None, with `problem`
 // set, when a line it needs is too long or holds a NUL byte.
 std::optional<std::string> reducedEventText(std::string_view component, std::string& problem);
 

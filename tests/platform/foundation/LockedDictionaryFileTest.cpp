@@ -1,5 +1,7 @@
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -130,6 +132,112 @@ TEST_F(LockedDictionaryFileTest, WaitsForTheLockAndReadsAfresh)
     ASSERT_EQ(waitpid(writer, &status, 0), writer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(onDisk(), (NSDictionary{{"first", 1}, {"holder", 3}, {"child", 2}}));
+}
+
+// A process that holds the lock for ever costs a writer a bounded wait, and
+// the failure names it; a pending stop ends the wait at once.
+TEST_F(LockedDictionaryFileTest, AWaitForAHeldLockEndsAndNamesTheHolder)
+{
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 1}}, WhenMissing::Create));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int held = ::open((folder() / "settings.plist.lock").c_str(), O_RDWR | O_CLOEXEC);
+        char done = held >= 0 && ::flock(held, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ASSERT_EQ(done, 'y');
+
+    const auto started = std::chrono::steady_clock::now();
+    LockedDictionaryFile::Result result =
+        LockedDictionaryFile::updateKeys(kFile, {{"a", 2}}, WhenMissing::Create, std::chrono::milliseconds(200));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_NE(result.reason.find("held by process " + std::to_string(holder)), std::string::npos) << result.reason;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_EQ(onDisk(), (NSDictionary{{"a", 1}}));
+
+    // As a host that reads its stop signals between two pieces of work has them.
+    sigset_t term, previous;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, &term, &previous), 0);
+    ::kill(getpid(), SIGTERM);
+    result = LockedDictionaryFile::updateKeys(kFile, {{"a", 3}}, WhenMissing::Create, std::chrono::hours(1));
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_NE(result.reason.find("asked to stop"), std::string::npos) << result.reason;
+    const timespec none{};
+    EXPECT_EQ(sigtimedwait(&term, nullptr, &none), SIGTERM);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 4}}, WhenMissing::Create));
+    EXPECT_EQ(onDisk(), (NSDictionary{{"a", 4}}));
+}
+
+// The lock is the owner's alone: no one else can open it, let alone hold
+// it, and a lock file that is a link or not a file of the owner is refused
+// without anything made through it.
+TEST_F(LockedDictionaryFileTest, TheLockFileIsTheOwnersAlone)
+{
+    const fs::path lock = folder() / "settings.plist.lock";
+    ::close(::open(lock.c_str(), O_RDWR | O_CREAT, 0644));  // as an older writer made it
+    ::chmod(lock.c_str(), 0644);
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 1}}, WhenMissing::Create));
+    EXPECT_EQ(fs::status(lock).permissions(), fs::perms(0600));
+    fs::remove(lock);
+    ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 2}}, WhenMissing::Create));
+    EXPECT_EQ(fs::status(lock).permissions(), fs::perms(0600));
+
+    if (geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        fs::permissions(root.path(), fs::perms(0755));
+        const pid_t other = fork();
+        if (other == 0)
+            _exit(::setuid(kNobody) == 0 && ::open(lock.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user opened the lock file";
+        ASSERT_EQ(::chown(lock.c_str(), kNobody, kNobody), 0);
+        LockedDictionaryFile::Result result = LockedDictionaryFile::updateKeys(kFile, {{"a", 3}}, WhenMissing::Create);
+        EXPECT_NE(result.reason.find("belongs to user 65534"), std::string::npos) << result.reason;
+    }
+
+    TemporaryDirectory outside;
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a link out of the device", [&] { fs::create_symlink(outside.path() / "nologin", lock); }, "is a link"},
+        {"a link to a file of the device",
+         [&] {
+             root.write("Shared/mine", "");
+             fs::create_symlink(folder() / "mine", lock);
+         },
+         "is a link"},
+        {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
+        {"a named pipe", [&] { ::mkfifo(lock.c_str(), 0600); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(lock);
+        c.make();
+        LockedDictionaryFile::Result result = LockedDictionaryFile::updateKeys(kFile, {{"a", 9}}, WhenMissing::Create);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        EXPECT_EQ(objectForKey(*onDisk(), "a"), PlistValue(2));
+    }
+    EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
 TEST_F(LockedDictionaryFileTest, RemovesWhatDeadWritersLeftAndNothingElse)
