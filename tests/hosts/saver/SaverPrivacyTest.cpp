@@ -8,6 +8,7 @@
 #include "HostProgram.h"
 #include "SaverDevice.h"
 #include "XTestClient.h"
+#include "lockscreen/RunningHost.h"
 #include "sim/XvfbServer.h"
 #include "support/ICalendarText.h"
 #include "support/TemporaryDirectory.h"
@@ -41,10 +42,7 @@ TEST(SaverPrivacyTest, APrivateEventShowsAsBusyAsAnyoneCouldHaveWrittenIt)
     arguments.insert(arguments.end(), {"-window-id", std::to_string(window)});
     StartedProgram saver(SAVER_HOST_PATH, arguments,
                          {{"DISPLAY", XvfbServer::shared().display()}, {"XSCREENSAVER_WINDOW", ""}});
-    EXPECT_TRUE(waitUntil([&] {
-        std::optional<ScreenPicture> shown = client.capture(window);
-        return shown && ScreenPicture::differingPixels(*shown, *expected, SaverDevice::kClockRows) == 0;
-    })) << saver.errSoFar();
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(client, window, *expected); })) << saver.errSoFar();
     client.destroy(window);
     EXPECT_EQ(saver.wait().status, 0);
 }
