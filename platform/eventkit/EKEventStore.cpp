@@ -163,6 +163,7 @@ struct EKEventStore::Impl {
             reportOnce(devicePath, "lies outside the device; no calendars are read");
             return;
         }
+        tracker.watchSourcePath(*real);
         if (!state.linkProblem.empty()) {
             reportOnce(devicePath, state.linkProblem);
             return;
