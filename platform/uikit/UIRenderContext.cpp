@@ -160,7 +160,9 @@ UIRenderContext::PixelRows UIRenderContext::pixelRows() const
     return {rows.data, rows.width, rows.height, rows.stride};
 }
 
-bool UIRenderContext::writePNG(const std::string& path) const
+AtomicFileWriter::Result UIRenderContext::writePNG(const std::string& path) const
 {
-    return impl_->surface && impl_->surface->writePNG(path);
+    if (!impl_->surface)
+        return {false, "there is no picture to write"};
+    return impl_->surface->writePNG(path);
 }

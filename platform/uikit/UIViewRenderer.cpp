@@ -68,8 +68,8 @@ bool UIViewRenderer::writePNG(UIView& root, CGFloat scale, const std::string& pa
     }
     UIRenderContext context(size, scale);
     render(root, context);
-    if (!context.writePNG(path)) {
-        NSLog("UIViewRenderer: could not write %s", path);
+    if (AtomicFileWriter::Result written = context.writePNG(path); !written) {
+        NSLog("UIViewRenderer: could not write %s: %s", path, written.reason);
         return false;
     }
     return true;
