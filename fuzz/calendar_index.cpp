@@ -100,14 +100,15 @@ std::string indexFrom(FuzzedDataProvider& data)
         event.begin = offset();
         event.end = data.ConsumeBool() ? event.begin + data.ConsumeIntegralInRange<std::uint32_t>(1, 400) : offset();
         event.lineNumber = data.ConsumeIntegralInRange<std::uint32_t>(0, 80);
-        event.uid = data.ConsumeBool() ? std::string(1, static_cast<char>('a' + data.ConsumeIntegralInRange(0, 3)))
-                                       : data.ConsumeRandomLengthString(20);
+        const std::string uid = data.ConsumeBool()
+                                    ? std::string(1, static_cast<char>('a' + data.ConsumeIntegralInRange(0, 3)))
+                                    : data.ConsumeRandomLengthString(20);
         event.hasRecurrenceId = data.ConsumeBool();
         event.hasRecurrenceRule = data.ConsumeBool();
         event.hasRecurrenceDates = data.ConsumeBool();
         event.earliestStart = bound();
         event.latestEnd = bound();
-        entry.index.events.push_back(std::move(event));
+        entry.index.addEvent(event, uid);
     }
     for (int i = data.ConsumeIntegralInRange(0, 3); i > 0; --i)
         entry.index.timeZones.push_back(
@@ -116,8 +117,15 @@ std::string indexFrom(FuzzedDataProvider& data)
         entry.index.problems.push_back(data.ConsumeRandomLengthString(60));
     if (data.ConsumeBool())
         entry.index.header.name = data.ConsumeRandomLengthString(20);
+    // Series numbers, sound (each at most one beyond those before) or not.
+    std::vector<std::uint32_t> groups;
+    if (data.ConsumeBool()) {
+        for (std::uint32_t i = 0; i < entry.index.events.size(); ++i)
+            groups.push_back(data.ConsumeBool() ? data.ConsumeIntegralInRange<std::uint32_t>(0, i)
+                                                : data.ConsumeIntegral<std::uint32_t>());
+    }
     const CalendarIndexFile::EntryView view{entry.name, &entry.signature, &entry.index};
-    return CalendarIndexFile::encode(where.calendar, {view});
+    return CalendarIndexFile::encode(where.calendar, {view}, groups);
 }
 
 NSDate utc(int year, int month, int day)

@@ -12,11 +12,11 @@ namespace eventkit_detail {
 
 namespace {
 
-std::string describeComponent(const EventComponent& component)
+std::string describeComponent(const EventComponent& component, std::string_view uid)
 {
-    if (component.uid.empty())
+    if (uid.empty())
         return fmt::format("the VEVENT on line {}", component.lineNumber);
-    return fmt::format("the VEVENT on line {} (UID {})", component.lineNumber, component.uid.substr(0, 200));
+    return fmt::format("the VEVENT on line {} (UID {})", component.lineNumber, uid.substr(0, 200));
 }
 
 }  // namespace
@@ -30,7 +30,15 @@ CalendarFile::CalendarFile(std::string name, std::string devicePath, std::string
 
 std::string CalendarFile::describe(std::size_t event) const
 {
-    return describeComponent(index_.events[event]);
+    return describeComponent(index_.events[event], index_.uidOf(index_.events[event]));
+}
+
+void CalendarFile::sayOnce(std::size_t event, std::string_view problem)
+{
+    State& state = stateOf(event);
+    if (!state.said)
+        log(problem);
+    state.said = true;
 }
 
 bool CalendarFile::needsReading(const CalendarIndexFile::Entry* kept) const
@@ -230,12 +238,12 @@ std::shared_ptr<const EventDefinition> CalendarFile::definition(std::size_t even
         definition = EventDefinition::parse(*reduced, lookup, problem);
     }
     if (!definition) {
-        log(fmt::format("{} is passed over: {}", describeComponent(component), problem));
+        log(fmt::format("{} is passed over: {}", describeComponent(component, index_.uidOf(component)), problem));
         state.status = Status::PassedOver;
         return nullptr;
     }
     for (const std::string& note : definition->notes)
-        log(fmt::format("{}: {}", describeComponent(component), note));
+        log(fmt::format("{}: {}", describeComponent(component, index_.uidOf(component)), note));
     state.definition = std::make_shared<const EventDefinition>(std::move(*definition));
     state.status = Status::Ready;
     return state.definition;

@@ -47,6 +47,7 @@ private:
 // The properties of an open VEVENT that the bounds are made from.
 struct PendingEvent {
     EventComponent component;
+    std::string uid;
     std::size_t depth = 0;  // its place on the component stack
     std::optional<PendingLine> start, end, duration, recurrenceId;
     std::vector<PendingLine> rules;
@@ -184,12 +185,24 @@ void computeBounds(PendingEvent& pending)
     component.latestEnd = std::max(latest, start->seconds) + length + kZoneSlack;
 }
 
-std::string describe(const EventComponent& component)
+std::string describe(const PendingEvent& event)
 {
-    if (component.uid.empty())
-        return fmt::format("the VEVENT on line {}", component.lineNumber);
-    return fmt::format("the VEVENT on line {} (UID {})", component.lineNumber, component.uid);
+    if (event.uid.empty())
+        return fmt::format("the VEVENT on line {}", event.component.lineNumber);
+    return fmt::format("the VEVENT on line {} (UID {})", event.component.lineNumber, event.uid);
 }
+
+}  // namespace
+
+void CalendarFileIndex::addEvent(EventComponent event, std::string_view uid)
+{
+    event.uidOffset = static_cast<std::uint32_t>(uids.size());
+    event.uidLength = static_cast<std::uint32_t>(uid.size());
+    uids.append(uid);
+    events.push_back(event);
+}
+
+namespace {
 
 class Scanner {
 public:
@@ -225,7 +238,7 @@ private:
 
     void dropEvent(std::string_view why)
     {
-        index_.problems.push_back(fmt::format("{} {}; passed over", describe(event_->component), why));
+        index_.problems.push_back(fmt::format("{} {}; passed over", describe(*event_), why));
         event_.reset();
     }
 
@@ -298,7 +311,7 @@ private:
         if (event_ && event_->depth == depth) {
             event_->component.end = static_cast<std::uint32_t>(line.end);
             computeBounds(*event_);
-            index_.events.push_back(std::move(event_->component));
+            index_.addEvent(event_->component, event_->uid);
             event_.reset();
         } else if (zone_ && zone_->depth == depth) {
             zone_->component.end = static_cast<std::uint32_t>(line.end);
@@ -329,7 +342,7 @@ private:
         const bool folded = line.physicalLines > 1;
         EventComponent& component = event_->component;
         if (equalsIgnoringCase(name, "UID")) {
-            component.uid = std::string(trimmed(splitContentLine(text).value));
+            event_->uid = std::string(trimmed(splitContentLine(text).value));
         } else if (equalsIgnoringCase(name, "DTSTART")) {
             if (!event_->start)
                 event_->start.emplace(text, folded);

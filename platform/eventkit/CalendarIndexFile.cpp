@@ -18,7 +18,7 @@ constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 8 + 8;
 // The least an entry, an event, a zone and a problem can take, so that a
 // count cannot ask for more than the bytes hold.
 constexpr std::size_t kLeastEntryBytes = 4 + 5 * 8 + 1 + 3 * 4;
-constexpr std::size_t kLeastEventBytes = 3 * 4 + 1 + 2 * 8 + 4;
+constexpr std::size_t kLeastEventBytes = 5 * 4 + 1 + 2 * 8;
 constexpr std::size_t kLeastZoneBytes = 4 + 2 * 4;
 constexpr std::size_t kLeastProblemBytes = 4;
 
@@ -122,17 +122,19 @@ void encodeIndex(Writer& out, const CalendarFileIndex& index)
     out.optionalText(header.name);
     out.optionalText(header.color);
     out.optionalText(header.appleColor);
+    out.text(index.uids);
     out.number(static_cast<std::uint32_t>(index.events.size()));
     for (const EventComponent& event : index.events) {
         out.number(event.begin);
         out.number(event.end);
         out.number(event.lineNumber);
+        out.number(event.uidOffset);
+        out.number(event.uidLength);
         out.number(static_cast<std::uint8_t>((event.hasRecurrenceId ? kHasRecurrenceId : 0) |
                                              (event.hasRecurrenceRule ? kHasRecurrenceRule : 0) |
                                              (event.hasRecurrenceDates ? kHasRecurrenceDates : 0)));
         out.number(event.earliestStart);
         out.number(event.latestEnd);
-        out.text(event.uid);
     }
     out.number(static_cast<std::uint32_t>(index.timeZones.size()));
     for (const TimeZoneComponent& zone : index.timeZones) {
@@ -164,16 +166,18 @@ bool decodeIndex(Reader& in, std::int64_t size, CalendarFileIndex& index)
         }
     }
     std::uint32_t count = 0;
-    if (!in.count(count, kLeastEventBytes))
+    if (!in.text(index.uids) || !in.count(count, kLeastEventBytes))
         return false;
     index.events.resize(count);
     for (EventComponent& event : index.events) {
         std::uint8_t flags = 0;
-        if (!in.number(event.begin) || !in.number(event.end) || !in.number(event.lineNumber) || !in.number(flags) ||
-            !in.number(event.earliestStart) || !in.number(event.latestEnd) || !in.text(event.uid))
+        if (!in.number(event.begin) || !in.number(event.end) || !in.number(event.lineNumber) ||
+            !in.number(event.uidOffset) || !in.number(event.uidLength) || !in.number(flags) ||
+            !in.number(event.earliestStart) || !in.number(event.latestEnd))
             return false;
         if (!within(event.begin, event.end) || event.lineNumber == 0 ||
-            flags > (kHasRecurrenceId | kHasRecurrenceRule | kHasRecurrenceDates))
+            flags > (kHasRecurrenceId | kHasRecurrenceRule | kHasRecurrenceDates) ||
+            event.uidOffset > index.uids.size() || event.uidLength > index.uids.size() - event.uidOffset)
             return false;
         event.hasRecurrenceId = flags & kHasRecurrenceId;
         event.hasRecurrenceRule = flags & kHasRecurrenceRule;
@@ -194,9 +198,25 @@ bool decodeIndex(Reader& in, std::int64_t size, CalendarFileIndex& index)
     return true;
 }
 
+// Groups are numbered in order of first appearance, so a sound list never
+// names one beyond the next new number.
+bool decodeGroups(Reader& in, std::uint32_t count, std::vector<std::uint32_t>& groups)
+{
+    groups.resize(count);
+    std::uint32_t next = 0;
+    for (std::uint32_t& group : groups) {
+        if (!in.number(group) || group > next)
+            return false;
+        if (group == next)
+            ++next;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string CalendarIndexFile::encode(const std::filesystem::path& calendarPath, const std::vector<EntryView>& entries)
+std::string CalendarIndexFile::encode(const std::filesystem::path& calendarPath, const std::vector<EntryView>& entries,
+                                      const std::vector<std::uint32_t>& groups)
 {
     Writer body;
     body.text(calendarPath.string());
@@ -211,6 +231,9 @@ std::string CalendarIndexFile::encode(const std::filesystem::path& calendarPath,
         body.number(signature.changed);
         encodeIndex(body, *entry.index);
     }
+    body.number(static_cast<std::uint32_t>(groups.size()));
+    for (std::uint32_t group : groups)
+        body.number(group);
     Writer file;
     file.bytes().append(kMagic);
     file.number(kVersion);
@@ -221,7 +244,7 @@ std::string CalendarIndexFile::encode(const std::filesystem::path& calendarPath,
     return std::move(file.bytes());
 }
 
-std::optional<std::vector<CalendarIndexFile::Entry>>
+std::optional<CalendarIndexFile::Contents>
 CalendarIndexFile::decode(std::string_view bytes, const std::filesystem::path& calendarPath, std::string& problem)
 {
     std::uint32_t version = 0, byteOrder = 0;
@@ -255,7 +278,10 @@ CalendarIndexFile::decode(std::string_view bytes, const std::filesystem::path& c
         problem = "it is the index of another calendar";
         return std::nullopt;
     }
-    std::vector<Entry> entries(count);
+    Contents contents;
+    std::vector<Entry>& entries = contents.entries;
+    entries.resize(count);
+    std::size_t events = 0;
     for (Entry& entry : entries) {
         FileSignature& signature = entry.signature;
         signature.kind = FileSignature::Kind::File;
@@ -265,12 +291,14 @@ CalendarIndexFile::decode(std::string_view bytes, const std::filesystem::path& c
             problem = "it is damaged";
             return std::nullopt;
         }
+        events += entry.index.events.size();
     }
-    if (!in.atEnd()) {
+    if (!in.count(count, 4) || (count != 0 && count != events) || !decodeGroups(in, count, contents.groups) ||
+        !in.atEnd()) {
         problem = "it is damaged";
         return std::nullopt;
     }
-    return entries;
+    return contents;
 }
 
 std::optional<std::filesystem::path> CalendarIndexFile::locationFor(const std::filesystem::path& calendarPath,

@@ -295,30 +295,58 @@ void CalendarSource::buildGroups()
     // What an override's occurrence was worked out from may have changed.
     for (const auto& file : files_)
         file->forgetOccurrences();
-    groups_.clear();
     groupOfEvent_.assign(files_.size(), {});
+    std::size_t events = 0;
+    for (const auto& file : files_)
+        events += file->events().size();
+    // The index's groups stand only for the very files it was made of.
+    const bool kept = keptGroups_.size() == events;
     std::unordered_map<std::string_view, std::uint32_t> byUid;
+    std::uint32_t groups = 0;
+    std::size_t position = 0;
     for (std::uint32_t f = 0; f < files_.size(); ++f) {
-        const std::vector<EventComponent>& events = files_[f]->events();
-        groupOfEvent_[f].resize(events.size());
-        for (std::uint32_t e = 0; e < events.size(); ++e) {
-            std::uint32_t group;
-            const std::string& uid = events[e].uid;
-            const auto found = uid.empty() ? byUid.end() : byUid.find(uid);
-            if (found != byUid.end()) {
-                group = found->second;
+        const CalendarFileIndex& index = files_[f]->index();
+        groupOfEvent_[f].resize(index.events.size());
+        for (std::uint32_t e = 0; e < index.events.size(); ++e, ++position) {
+            std::uint32_t group = 0;
+            if (kept) {
+                group = keptGroups_[position];
             } else {
-                group = static_cast<std::uint32_t>(groups_.size());
-                groups_.emplace_back();
-                if (!uid.empty())
-                    byUid.emplace(uid, group);
+                const std::string_view uid = index.uidOf(index.events[e]);
+                const auto found = uid.empty() ? byUid.end() : byUid.find(uid);
+                if (found != byUid.end()) {
+                    group = found->second;
+                } else {
+                    group = groups;
+                    if (!uid.empty())
+                        byUid.emplace(uid, group);
+                }
             }
-            groups_[group].push_back(EventRef{f, e});
+            groups = std::max(groups, group + 1);
             groupOfEvent_[f][e] = group;
         }
     }
-    groupMarks_.assign(groups_.size(), 0);
+    keptGroups_.clear();
+    // Members of each group side by side, in the order of the files and events.
+    groupStarts_.assign(groups + 1, 0);
+    for (const std::vector<std::uint32_t>& ofFile : groupOfEvent_)
+        for (std::uint32_t group : ofFile)
+            ++groupStarts_[group + 1];
+    for (std::uint32_t g = 0; g < groups; ++g)
+        groupStarts_[g + 1] += groupStarts_[g];
+    groupMembers_.resize(events);
+    std::vector<std::uint32_t> filled(groupStarts_.begin(), groupStarts_.end() - 1);
+    for (std::uint32_t f = 0; f < files_.size(); ++f)
+        for (std::uint32_t e = 0; e < groupOfEvent_[f].size(); ++e)
+            groupMembers_[filled[groupOfEvent_[f][e]]++] = EventRef{f, e};
+    groupMarks_.assign(groups, 0);
     groupsValid_ = true;
+}
+
+std::span<const CalendarSource::EventRef> CalendarSource::group(std::uint32_t group) const
+{
+    return std::span<const EventRef>(groupMembers_)
+        .subspan(groupStarts_[group], groupStarts_[group + 1] - groupStarts_[group]);
 }
 
 const std::optional<std::filesystem::path>& CalendarSource::indexPath()
@@ -352,11 +380,13 @@ void CalendarSource::readKeptIndex()
         return;
     }
     std::string problem;
-    if (std::optional<std::vector<CalendarIndexFile::Entry>> entries =
-            CalendarIndexFile::decode(read.bytes, realPath_, problem))
-        keptEntries_ = std::move(*entries);
-    else
+    if (std::optional<CalendarIndexFile::Contents> contents =
+            CalendarIndexFile::decode(read.bytes, realPath_, problem)) {
+        keptEntries_ = std::move(contents->entries);
+        keptGroups_ = std::move(contents->groups);
+    } else {
         ignored(problem);
+    }
 }
 
 void CalendarSource::loadFiles()
@@ -398,8 +428,11 @@ void CalendarSource::loadFiles()
     if (folder >= 0)
         ::close(folder);
 
+    // The kept groups hold when every file, in order, is the very one indexed.
+    bool sameFiles = unloaded.size() == files_.size() && files_.size() == keptEntries_.size();
     std::size_t taken = 0;
     for (std::size_t i = 0; i < unloaded.size(); ++i) {
+        sameFiles = sameFiles && !scanned[i] && unloaded[i]->name() == keptEntries_[i].name;
         if (scanned[i]) {
             unloaded[i]->load(std::move(*scanned[i]));
             scanned[i].reset();
@@ -413,6 +446,8 @@ void CalendarSource::loadFiles()
     groupsValid_ = false;
     if (taken != keptEntries_.size())
         indexOutdated_ = true;  // it holds files that are gone
+    if (!sameFiles || taken != files_.size())
+        keptGroups_.clear();
     keptEntries_.clear();
 }
 
@@ -433,8 +468,9 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
         wanted = wantedGroups(query);
     } while (!prepareTexts(wanted));
     keepIndex();
+    IterationBudget budget;
     for (std::uint32_t group : wanted)
-        collectGroup(groups_[group], query, out);
+        collectGroup(this->group(group), query, budget, out);
     for (const auto& file : files_) {
         file->releaseTexts();
         file->summarizeProblems();
@@ -466,7 +502,7 @@ bool CalendarSource::prepareTexts(const std::vector<std::uint32_t>& groups)
 {
     std::vector<std::vector<std::uint32_t>> events(files_.size());
     for (std::uint32_t group : groups)
-        for (const EventRef& ref : groups_[group])
+        for (const EventRef& ref : this->group(group))
             events[ref.file].push_back(ref.event);
     bool ready = true;
     for (std::size_t f = 0; f < files_.size(); ++f) {
@@ -486,14 +522,28 @@ void CalendarSource::keepIndex()
         return;
     indexOutdated_ = false;
     std::vector<CalendarIndexFile::EntryView> entries;
-    for (const auto& file : files_)
-        if (file->loaded() && file->indexKeepable())
-            entries.push_back({file->name(), &file->signature(), &file->index()});
+    // The groups of the events written, numbered anew in order of first appearance.
+    std::vector<std::uint32_t> groups;
+    std::vector<std::uint32_t> renumbered(groupsValid_ ? groupMarks_.size() : 0, kNoGroup);
+    std::uint32_t next = 0;
+    for (std::uint32_t f = 0; f < files_.size(); ++f) {
+        const CalendarFile& file = *files_[f];
+        if (!file.loaded() || !file.indexKeepable())
+            continue;
+        entries.push_back({file.name(), &file.signature(), &file.index()});
+        if (!groupsValid_)
+            continue;
+        for (std::uint32_t group : groupOfEvent_[f]) {
+            if (renumbered[group] == kNoGroup)
+                renumbered[group] = next++;
+            groups.push_back(renumbered[group]);
+        }
+    }
     const std::optional<std::filesystem::path>& path = indexPath();
     if (entries.empty() || !path)
         return;
     const AtomicFileWriter::Result written = AtomicFileWriter::write(
-        *path, CalendarIndexFile::encode(realPath_, entries), AtomicFileWriter::ExistingPermissions::Replace,
+        *path, CalendarIndexFile::encode(realPath_, entries, groups), AtomicFileWriter::ExistingPermissions::Replace,
         static_cast<std::filesystem::perms>(0666), AtomicFileWriter::Durability::Cache);
     if (!written && !reportedIndexWrite_) {
         reportedIndexWrite_ = true;
@@ -501,12 +551,23 @@ void CalendarSource::keepIndex()
     }
 }
 
-void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery& query,
+void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& query, IterationBudget& budget,
                                   std::vector<std::shared_ptr<EKEvent>>& out)
 {
     struct Member {
         EventRef ref;
         std::shared_ptr<const EventDefinition> definition;
+    };
+    // "the VEVENT on line 12", of another file of the folder "the VEVENT on line 12 of b.ics".
+    const auto placeOf = [&](const EventRef& ref, const EventRef& from) {
+        std::string place = fmt::format("the VEVENT on line {}", files_[ref.file]->events()[ref.event].lineNumber);
+        if (ref.file != from.file)
+            place += fmt::format(" of {}", files_[ref.file]->name());
+        return place;
+    };
+    const auto sayPassedOver = [&](const EventRef& ref, std::string_view why) {
+        CalendarFile& file = *files_[ref.file];
+        file.sayOnce(ref.event, fmt::format("{} is passed over: {}", file.describe(ref.event), why));
     };
     std::vector<Member> masters, overrides;
     for (const EventRef& ref : group) {
@@ -523,10 +584,24 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
                                                      [](const Member& member) { return !member.definition->recurs(); });
         masters.assign(std::make_move_iterator(recurring), std::make_move_iterator(overrides.end()));
         overrides.erase(recurring, overrides.end());
+    } else if (masters.size() > 1) {
+        // Versions of one event, as a client that kept an old copy beside the
+        // new one writes them: the newest stands, and among equals the later.
+        auto newest = masters.begin();
+        for (auto member = masters.begin() + 1; member != masters.end(); ++member)
+            if (std::is_gteq(compareVersions(*member->definition, *newest->definition)))
+                newest = member;
+        for (const Member& member : masters)
+            if (&member != &*newest)
+                sayPassedOver(member.ref, fmt::format("{} is a later version of it", placeOf(newest->ref, member.ref)));
+        Member kept = std::move(*newest);
+        masters.clear();
+        masters.push_back(std::move(kept));
     }
-    // The override with the highest SEQUENCE wins; among equals, the last one.
-    std::stable_sort(overrides.begin(), overrides.end(),
-                     [](const Member& a, const Member& b) { return a.definition->sequence < b.definition->sequence; });
+    // Of overrides of one occurrence the newest wins; among equals, the last one.
+    std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
+        return std::is_lt(compareVersions(*a.definition, *b.definition));
+    });
     OccurrenceKeys overridden;
     std::vector<Occurrence> replaced(overrides.size());
     for (std::size_t i = 0; i < overrides.size(); ++i) {
@@ -556,7 +631,7 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         const auto report = [&](const std::string& problem) {
             file.log(fmt::format("{}: {}", file.describe(master.ref.event), problem));
         };
-        series->occurrences(query.from, query.to, query.times, query.budget, report, occurrences);
+        series->occurrences(query.from, query.to, query.times, budget, report, occurrences);
         for (const Occurrence& occurrence : occurrences) {
             if (!overridden.empty() && overridden.find(occurrence))
                 continue;
@@ -565,10 +640,21 @@ void CalendarSource::collectGroup(const std::vector<EventRef>& group, EventQuery
         }
     }
     const EventDefinition* master = masters.empty() ? nullptr : masters.front().definition.get();
+    // An override older than the master that excludes its occurrence was
+    // deleted after it was made, by a client that kept the override.
+    OccurrenceKeys excluded;
+    if (master && !master->recurrenceId && !overrides.empty())
+        for (const EventTime& date : master->exceptionDates)
+            excluded.add(date, query.times, 0);
     for (std::size_t i = 0; i < overrides.size(); ++i) {
         const EventDefinition& event = *overrides[i].definition;
         if (event.cancelled || overridden.find(replaced[i]) != i)
             continue;
+        if (!excluded.empty() && excluded.find(replaced[i]) && std::is_lt(compareVersions(event, *master))) {
+            sayPassedOver(overrides[i].ref, fmt::format("{}, a later version of its series, leaves its occurrence out",
+                                                        placeOf(masters.front().ref, overrides[i].ref)));
+            continue;
+        }
         Occurrence occurrence;
         occurrence.wallClock = event.start.isDate ? dateOnly(event.start.wallClock) : event.start.wallClock;
         occurrence.isDate = event.start.isDate;

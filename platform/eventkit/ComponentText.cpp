@@ -153,7 +153,7 @@ std::optional<std::string> reducedEventText(std::string_view component, std::str
         }
         if (nesting.depth() != 1 ||
             !isOneOf(name, {"UID", "DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID",
-                            "SUMMARY", "LOCATION", "STATUS", "SEQUENCE", "CLASS"}))
+                            "SUMMARY", "LOCATION", "STATUS", "SEQUENCE", "CLASS", "LAST-MODIFIED", "DTSTAMP"}))
             continue;
         const std::string_view unfolded = reader.unfolded(line);
         if (!checkLine(name, unfolded, problem))
@@ -196,7 +196,7 @@ std::optional<std::string> reducedTimeZoneText(std::string_view component, std::
             }
             continue;
         }
-        const bool keep = (nesting.depth() == 1 && equalsIgnoringCase(name, "TZID")) ||
+        const bool keep = (nesting.depth() == 1 && isOneOf(name, {"TZID", "X-LIC-LOCATION"})) ||
                           (nesting.depth() == 2 && !openRule.empty() &&
                            isOneOf(name, {"DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE", "TZNAME"}));
         if (!keep)

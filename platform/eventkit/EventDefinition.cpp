@@ -69,20 +69,15 @@ std::optional<std::string> preparedText(std::string_view text, std::vector<std::
         const std::string_view unfolded = reader.unfolded(line);
         if (equalsIgnoringCase(name, "RRULE")) {
             if (std::optional<std::string> problem = ruleNumbersProblem(splitContentLine(unfolded).value)) {
-                notes.push_back(fmt::format("{}; {}", *problem, kRuleLeftOut));
+                notes.push_back(EventDefinition::ruleLeftOut(*problem));
                 changed = true;
                 continue;
             }
         } else if (equalsIgnoringCase(name, "RDATE") || equalsIgnoringCase(name, "EXDATE")) {
             const ContentLineParts parts = splitContentLine(unfolded);
             if (parts.value.find(',') != std::string_view::npos) {
-                std::size_t start = 0;
-                for (std::size_t comma = 0; comma != std::string_view::npos; start = comma + 1) {
-                    comma = parts.value.find(',', start);
-                    const std::string_view value = trimmed(parts.value.substr(start, comma - start));
-                    if (!value.empty())
-                        prepared.append(parts.name).append(parts.parameters).append(":").append(value).append("\r\n");
-                }
+                for (const std::string_view value : listValues(parts.value))
+                    prepared.append(parts.name).append(parts.parameters).append(":").append(value).append("\r\n");
                 changed = true;
                 continue;
             }
@@ -149,6 +144,22 @@ std::optional<EventDuration> eventDuration(const icaldurationtype& value)
         duration.seconds = -duration.seconds;
     }
     return duration;
+}
+
+// A LAST-MODIFIED or DTSTAMP, or none when it is no time.
+std::optional<CivilDateTime> stampOf(const icaltimetype& value)
+{
+    if (icaltime_is_null_time(value))
+        return std::nullopt;
+    CivilDateTime time{value.year, value.month, value.day, 0, 0, 0};
+    if (!value.is_date) {
+        time.hour = value.hour;
+        time.minute = value.minute;
+        time.second = std::min(value.second, 59);
+    }
+    if (!isValid(time))
+        return std::nullopt;
+    return time;
 }
 
 // One RDATE value: a date, a time or a period; none when it cannot be read.
@@ -274,6 +285,10 @@ std::optional<EventDefinition> readWithLibical(const std::string& text, const Ev
                 definition.privacy = EKEventPrivacy::Public;
             break;
         case ICAL_SEQUENCE_PROPERTY: definition.sequence = icalproperty_get_sequence(property); break;
+        case ICAL_LASTMODIFIED_PROPERTY:
+            definition.lastModified = stampOf(icalproperty_get_lastmodified(property));
+            break;
+        case ICAL_DTSTAMP_PROPERTY: definition.stamp = stampOf(icalproperty_get_dtstamp(property)); break;
         default: break;
         }
     }
@@ -291,6 +306,15 @@ std::optional<EventDefinition> readWithLibical(const std::string& text, const Ev
 
 }  // namespace
 
+std::strong_ordering compareVersions(const EventDefinition& a, const EventDefinition& b)
+{
+    if (const auto bySequence = a.sequence <=> b.sequence; std::is_neq(bySequence))
+        return bySequence;
+    if (const auto byModification = a.lastModified <=> b.lastModified; std::is_neq(byModification))
+        return byModification;
+    return a.stamp <=> b.stamp;
+}
+
 EKEventPrivacy privacyOfClass(std::string_view value)
 {
     if (equalsIgnoringCase(value, "PRIVATE"))
@@ -307,9 +331,9 @@ bool operator==(const EventDefinition& a, const EventDefinition& b)
                           [](const auto& x, const auto& y) { return *x == *y; });
     };
     return a.summary == b.summary && a.location == b.location && a.cancelled == b.cancelled && a.privacy == b.privacy &&
-           a.sequence == b.sequence && a.start == b.start && a.end == b.end && a.duration == b.duration &&
-           a.recurrenceId == b.recurrenceId && sameRules() && a.recurrenceDates == b.recurrenceDates &&
-           a.exceptionDates == b.exceptionDates && a.notes == b.notes;
+           a.sequence == b.sequence && a.lastModified == b.lastModified && a.stamp == b.stamp && a.start == b.start &&
+           a.end == b.end && a.duration == b.duration && a.recurrenceId == b.recurrenceId && sameRules() &&
+           a.recurrenceDates == b.recurrenceDates && a.exceptionDates == b.exceptionDates && a.notes == b.notes;
 }
 
 std::string EventDefinition::ruleLeftOut(std::string_view problem)

@@ -27,7 +27,9 @@ enum class Name {
     Location,
     Status,
     Sequence,
-    Class
+    Class,
+    Modified,
+    Stamp
 };
 
 struct NamedProperty {
@@ -35,7 +37,7 @@ struct NamedProperty {
     Name name;
 };
 
-constexpr std::array<NamedProperty, 13> kNames = {{
+constexpr std::array<NamedProperty, 15> kNames = {{
     {"UID", Name::Uid},
     {"DTSTART", Name::Start},
     {"DTEND", Name::End},
@@ -49,6 +51,8 @@ constexpr std::array<NamedProperty, 13> kNames = {{
     {"STATUS", Name::Status},
     {"SEQUENCE", Name::Sequence},
     {"CLASS", Name::Class},
+    {"LAST-MODIFIED", Name::Modified},
+    {"DTSTAMP", Name::Stamp},
 }};
 
 // One line of the text, checked: what the second pass builds from.
@@ -294,6 +298,14 @@ bool readLine(std::string_view text, PlainLine& line)
         int ignored = 0;
         return line.value.size() <= 9 && readNumber(line.value, 0, line.value.size(), ignored);
     }
+    case Name::Modified:
+    case Name::Stamp: {
+        CivilDateTime time;
+        if (!readTime(line.value, false, time, line.utc))
+            return false;
+        line.times.push_back(time);
+        return true;
+    }
     case Name::Duration: return readDuration(line.value, line.duration);
     case Name::Rule: {
         if (containsIgnoringCase(line.value, "RSCALE"))
@@ -401,6 +413,8 @@ PlainEventReader::Result PlainEventReader::read(std::string_view reducedText, co
         case Name::Status: definition.cancelled = line.value == "CANCELLED"; break;
         case Name::Sequence: readNumber(line.value, 0, line.value.size(), definition.sequence); break;
         case Name::Class: definition.privacy = privacyOfClass(line.value); break;
+        case Name::Modified: definition.lastModified = line.times.front(); break;
+        case Name::Stamp: definition.stamp = line.times.front(); break;
         case Name::Uid: break;
         }
     }

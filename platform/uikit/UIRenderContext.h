@@ -80,6 +80,8 @@ public:
     // Writes the surface as PNG to a real path (not a device path) through
     // AtomicFileWriter: whole or not at all, a device or a pipe in place.
     AtomicFileWriter::Result writePNG(const std::string& path) const;
+    // The same PNG in memory; none when it cannot be made.
+    std::optional<std::string> pngData() const;
 
 private:
     struct Impl;

@@ -93,6 +93,8 @@ public:
     void dropSeries();
     // A problem of this version of the file, for the log.
     void log(std::string_view problem) { problems_.report(devicePath_, problem); }
+    // Logs a problem of the event once for this version of the file.
+    void sayOnce(std::size_t event, std::string_view problem);
     // "the VEVENT on line 12 (UID ...)", for log lines.
     std::string describe(std::size_t event) const;
 
@@ -103,6 +105,7 @@ private:
         std::shared_ptr<const EventDefinition> definition;
         std::unique_ptr<EventSeries> series;
         bool seriesNoted = false;
+        bool said = false;  // sayOnce
         std::optional<std::pair<std::int64_t, std::int64_t>> occurrence;  // of an override
     };
 

@@ -19,12 +19,15 @@ struct CalendarHeader {
     std::optional<std::string> appleColor;  // X-APPLE-CALENDAR-COLOR
 };
 
-// One VEVENT found by the scan, before libical has seen it.
+// One VEVENT found by the scan, before libical has seen it. Holds no text
+// of its own (its UID lies in its index's pool), so that an index of many
+// events is a few arrays, not an object an event.
 struct EventComponent {
     std::uint32_t begin = 0;  // its BEGIN line
     std::uint32_t end = 0;  // just past its END line
     std::uint32_t lineNumber = 0;
-    std::string uid;  // empty when it has none
+    std::uint32_t uidOffset = 0;  // in CalendarFileIndex::uids
+    std::uint32_t uidLength = 0;  // 0 when it has none
     bool hasRecurrenceId = false;
     bool hasRecurrenceRule = false;
     bool hasRecurrenceDates = false;
@@ -48,12 +51,21 @@ struct CalendarFileIndex {
 
     CalendarHeader header;
     std::vector<EventComponent> events;
+    std::string uids;  // every event's UID, one after the other
     std::vector<TimeZoneComponent> timeZones;
     // Components passed over, as the text of a log line without the file.
     std::vector<std::string> problems;
 
     // HeaderOnly stops at the first event, to-do, journal or free/busy entry.
     static CalendarFileIndex scan(std::string_view bytes, Extent extent);
+
+    // Empty when it has none. The event must be of this index.
+    std::string_view uidOf(const EventComponent& event) const
+    {
+        return std::string_view(uids).substr(event.uidOffset, event.uidLength);
+    }
+    // Appends an event with that UID.
+    void addEvent(EventComponent event, std::string_view uid);
 };
 
 // A DATE or DATE-TIME value read as if in UTC, for bounds and checks.

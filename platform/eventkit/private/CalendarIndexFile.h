@@ -23,8 +23,8 @@ namespace eventkit_detail {
 class CalendarIndexFile {
 public:
     static constexpr std::string_view kFolderDevicePath = "/User/Library/Caches/EventKit";
-    // Made anew when what the scan makes of a file changes.
-    static constexpr std::uint32_t kVersion = 2;
+    // Made anew when what the scan makes of a file or the layout changes.
+    static constexpr std::uint32_t kVersion = 3;
     // No calendar needs a larger index (a 64 MiB calendar file of tiny events does not come near).
     static constexpr std::size_t kMaximumBytes = 256 * 1024 * 1024;
 
@@ -41,12 +41,21 @@ public:
         const CalendarFileIndex* index;
     };
 
-    // The bytes of an index of the calendar at `calendarPath`.
-    static std::string encode(const std::filesystem::path& calendarPath, const std::vector<EntryView>& entries);
-    // The entries, or none with `problem` set when the bytes are no whole,
+    struct Contents {
+        std::vector<Entry> entries;
+        // For each event of the entries in order, the number of its series
+        // among the calendar's (events of one UID share one); empty when
+        // the writer did not know them.
+        std::vector<std::uint32_t> groups;
+    };
+
+    // The bytes of an index of the calendar at `calendarPath`; `groups` as in Contents.
+    static std::string encode(const std::filesystem::path& calendarPath, const std::vector<EntryView>& entries,
+                              const std::vector<std::uint32_t>& groups = {});
+    // What it holds, or none with `problem` set when the bytes are no whole,
     // sound index of this version for that calendar.
-    static std::optional<std::vector<Entry>> decode(std::string_view bytes, const std::filesystem::path& calendarPath,
-                                                    std::string& problem);
+    static std::optional<Contents> decode(std::string_view bytes, const std::filesystem::path& calendarPath,
+                                          std::string& problem);
 
     // Where the index of the calendar at `calendarPath` lives; none when the
     // device has no such folder and it cannot be made (`problem` says why).

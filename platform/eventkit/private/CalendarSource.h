@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,12 @@
 
 namespace eventkit_detail {
 
-// One query over the store: the period (seconds since 1970, UTC, [from, to))
-// and what it may spend.
+// One query over the store: the period (seconds since 1970, UTC, [from, to)).
 struct EventQuery {
     std::int64_t from = 0;
     std::int64_t to = 0;
     TimeZoneRegistry& zones;
     TimeReader times;
-    IterationBudget budget;
 };
 
 // One calendar: a *.ics file (local) or a folder of them (CalDAV, vdir).
@@ -74,7 +73,8 @@ public:
     void refresh(const FileSignature& signature, const std::shared_ptr<const FolderListing>& listing,
                  std::size_t position, const Changed& changed);
 
-    // Appends an event per occurrence that overlaps the query's period.
+    // Appends an event per occurrence that overlaps the query's period; its
+    // rules spend a budget of its own.
     void collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out);
 
     // Forgets what depends on the device's zone.
@@ -96,9 +96,10 @@ private:
     void keepIndex();
     const std::optional<std::filesystem::path>& indexPath();
     void buildGroups();
+    std::span<const EventRef> group(std::uint32_t group) const;
     std::vector<std::uint32_t> wantedGroups(const EventQuery& query);
     bool prepareTexts(const std::vector<std::uint32_t>& groups);
-    void collectGroup(const std::vector<EventRef>& group, EventQuery& query,
+    void collectGroup(std::span<const EventRef> group, EventQuery& query, IterationBudget& budget,
                       std::vector<std::shared_ptr<EKEvent>>& out);
 
     std::string devicePath_;
@@ -123,11 +124,16 @@ private:
     std::optional<std::optional<std::filesystem::path>> indexPath_;
     bool keptIndexRead_ = false;
     std::vector<CalendarIndexFile::Entry> keptEntries_;
+    std::vector<std::uint32_t> keptGroups_;  // of keptEntries_, then of the files when they are those
     bool indexOutdated_ = false;
     bool reportedIndexWrite_ = false;
 
     bool groupsValid_ = false;
-    std::vector<std::vector<EventRef>> groups_;
+    // The events of one UID (one series) are a group: group g's members are
+    // groupMembers_[groupStarts_[g]] up to groupStarts_[g + 1].
+    static constexpr std::uint32_t kNoGroup = 0xFFFFFFFF;
+    std::vector<EventRef> groupMembers_;
+    std::vector<std::uint32_t> groupStarts_;
     std::vector<std::vector<std::uint32_t>> groupOfEvent_;  // per file, per event
     std::vector<std::uint64_t> groupMarks_;
     std::uint64_t queryCount_ = 0;

@@ -13,11 +13,12 @@ namespace eventkit_detail {
 inline constexpr std::size_t kMaximumLineBytes = 64 * 1024;
 
 // For a VEVENT: UID, DTSTART, DTEND, DURATION, RRULE, RDATE, EXDATE,
-// RECURRENCE-ID, SUMMARY, LOCATION, STATUS, SEQUENCE. None, with `problem`
+// RECURRENCE-ID, SUMMARY, LOCATION, STATUS, SEQUENCE, CLASS, LAST-MODIFIED,
+// DTSTAMP. None, with `problem`
 // set, when a line it needs is too long or holds a NUL byte.
 std::optional<std::string> reducedEventText(std::string_view component, std::string& problem);
 
-// For a VTIMEZONE: TZID and its STANDARD and DAYLIGHT rules. None when a
+// For a VTIMEZONE: TZID, X-LIC-LOCATION and its STANDARD and DAYLIGHT rules. None when a
 // rule is of a kind no real zone uses (anything but a plain yearly rule),
 // since libical expands such rules slowly or endlessly.
 std::optional<std::string> reducedTimeZoneText(std::string_view component, std::string& problem);

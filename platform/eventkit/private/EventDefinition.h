@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ struct EventDefinition {
     bool cancelled = false;
     std::optional<EKEventPrivacy> privacy;  // none: no CLASS, so an override takes its master's
     int sequence = 0;
+    // LAST-MODIFIED and DTSTAMP as written (UTC), which tell versions of one event apart.
+    std::optional<CivilDateTime> lastModified;
+    std::optional<CivilDateTime> stamp;
     EventTime start;
     std::optional<EventTime> end;
     std::optional<EventDuration> duration;
@@ -87,5 +91,10 @@ struct EventDefinition {
     static std::optional<EventDefinition> parseWithLibical(const std::string& text, const ZoneLookup& zones,
                                                            std::string& problem);
 };
+
+// How two versions of one event compare (components of one UID and one
+// RECURRENCE-ID, or none): by SEQUENCE, then LAST-MODIFIED, then DTSTAMP,
+// an absent time older than any; equal when none of them tells.
+std::strong_ordering compareVersions(const EventDefinition& a, const EventDefinition& b);
 
 }  // namespace eventkit_detail

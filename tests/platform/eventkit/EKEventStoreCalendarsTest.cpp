@@ -131,10 +131,12 @@ TEST(EKEventStoreCalendarsTest, ListingCalendarsReadsNoEvents)
 TEST(EKEventStoreCalendarsTest, RefreshReadsWhatWasChangedAddedOrRemovedAndNothingElse)
 {
     StoreFixture device;
-    const auto eventNamed = [](std::string_view title) {
-        return calendar(fmt::format("BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:{}\r\nDTSTART:20240601T100000Z\r\n"
+    // Each its own event: one UID in two files of a folder would be two versions of one.
+    int events = 0;
+    const auto eventNamed = [&events](std::string_view title) {
+        return calendar(fmt::format("BEGIN:VEVENT\r\nUID:{}\r\nSUMMARY:{}\r\nDTSTART:20240601T100000Z\r\n"
                                     "DURATION:PT1H\r\nEND:VEVENT\r\n",
-                                    title));
+                                    ++events, title));
     };
     device.write("Changed.ics", eventNamed("Before"));
     device.write("Removed.ics", eventNamed("Removed"));

@@ -161,6 +161,75 @@ TEST_F(IndexTest, FilesChangedUnderTheIndexGiveWhatTheyHoldNow)
     }
 }
 
+// What a store going by the index must still find: occurrences whose event
+// lies partly or wholly outside the period, and series spread over files.
+TEST_F(IndexTest, AStoreGoingByTheIndexListsWhatLiesPartlyOutsideThePeriod)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> files;
+        const char* from;
+        const char* to;
+        const char* title;  // listed, by a store with the index and one without
+    };
+    const auto vevent = [](const char* uid, const char* title, const std::string& lines) {
+        return fmt::format("BEGIN:VEVENT\r\nUID:{}\r\nSUMMARY:{}\r\n{}END:VEVENT\r\n", uid, title, lines);
+    };
+    const std::string weekly = vevent("s", "Weekly",
+                                      "DTSTART:20240506T090000Z\r\nDURATION:PT1H\r\n"
+                                      "RRULE:FREQ=WEEKLY;COUNT=3\r\n");
+    const std::string moved = vevent("s", "Moved in",
+                                     "RECURRENCE-ID:20240513T090000Z\r\n"
+                                     "DTSTART:20240604T090000Z\r\nDURATION:PT1H\r\n");
+    const Case cases[] = {
+        {"begun before the period, ending in it",
+         {{"Long.ics",
+           calendar(vevent("l", "Begun before", "DTSTART:20240520T090000Z\r\nDTEND:20240602T090000Z\r\n"))}},
+         "2024-06-01 00:00:00",
+         "2024-06-08 00:00:00",
+         "Begun before"},
+        {"a series without an end, queried years later",
+         {{"Daily.ics", calendar(vevent("d", "Every day",
+                                        "DTSTART:20200101T070000Z\r\nDURATION:PT30M\r\n"
+                                        "RRULE:FREQ=DAILY\r\n"))}},
+         "2041-03-01 00:00:00",
+         "2041-03-03 00:00:00",
+         "Every day"},
+        {"an override moved into the period from outside it",
+         {{"Series.ics", calendar(weekly + moved)}},
+         "2024-06-01 00:00:00",
+         "2024-06-08 00:00:00",
+         "Moved in"},
+        {"the override in another file of a vdir",
+         {{"Team/master.ics", calendar(weekly)}, {"Team/override.ics", calendar(moved)}},
+         "2024-06-01 00:00:00",
+         "2024-06-08 00:00:00",
+         "Moved in"},
+        {"an all-day event over the period's first day",
+         {{"Trip.ics", calendar(vevent("t", "Trip", "DTSTART;VALUE=DATE:20240529\r\nDTEND;VALUE=DATE:20240603\r\n"))}},
+         "2024-06-01 10:00:00",
+         "2024-06-08 00:00:00",
+         "Trip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(device_.calendarsFolder());
+        fs::remove_all(indexFolder());
+        for (const auto& [name, text] : c.files)
+            device_.write(name, text);
+        for (const auto& [name, text] : c.files)
+            waitUntilSettled(device_.calendarsFolder() / name);
+        const auto without = listed(*device_.open(), c.from, c.to);  // and makes the index
+        ASSERT_FALSE(indexFiles().empty());
+        LogCapture log;
+        const auto with = listed(*device_.open(), c.from, c.to);
+        EXPECT_TRUE(log.lines().empty());  // the index was used, not made anew
+        EXPECT_EQ(with, without);
+        EXPECT_TRUE(
+            std::any_of(with.begin(), with.end(), [&](const std::string& line) { return line.starts_with(c.title); }));
+    }
+}
+
 TEST_F(IndexTest, AFileChangedBetweenListingAndQueryIsReadAgain)
 {
     writeAndIndex();
