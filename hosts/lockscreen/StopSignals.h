@@ -1,25 +1,17 @@
 #pragma once
 
-#include <cstdint>
+#include <csignal>
 #include <functional>
 
-// SIGINT and SIGTERM as a read source of the main run loop (signalfd): while
-// this lives they do not kill the process but run `stop` there, between two
-// pieces of work, so that a file being written is finished first. Main
-// thread only; at most one at a time. After it, the two signals stay
-// blocked: it is made for the last stretch of the process.
-class StopSignals {
+#include "SignalSource.h"
+
+// SIGINT and SIGTERM as a read source of the main run loop: they run `stop`
+// there instead of killing the process, so that a file being written is
+// finished first. See SignalSource.
+class StopSignals : public SignalSource {
 public:
-    explicit StopSignals(std::function<void(int signal)> stop);
-    ~StopSignals();
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    // False when the signals could not be taken over (they then kill as usual).
-    bool isActive() const { return descriptor_ >= 0; }
-
-private:
-    int descriptor_ = -1;
-    std::uint64_t source_ = 0;
-    std::function<void(int signal)> stop_;
+    explicit StopSignals(std::function<void(int signal)> stop)
+        : SignalSource({SIGINT, SIGTERM}, "SIGINT and SIGTERM", std::move(stop))
+    {
+    }
 };

@@ -1,6 +1,7 @@
 #include "SaverApp.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include <foundation/NSLog.h>
@@ -10,8 +11,8 @@
 #include <uikit/UIViewRenderer.h>
 
 #include "FramePresenter.h"
-#include "RepaintSignal.h"
 #include "lockscreen/LockScreenSession.h"
+#include "lockscreen/SignalSource.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int SaverApp::run()
     });
     NSRunLoop& loop = NSRunLoop::mainRunLoop();
     displaySource_ = loop.addReadSource(window_.fileDescriptor(), [this] { window_.serve(true); });
-    repaint_ = std::make_unique<RepaintSignal>([this] { draw(); });
+    repaint_ = std::make_unique<SignalSource>(std::vector<int>{SIGUSR1}, "SIGUSR1", [this](int) { draw(); });
 
     const int status = session_->follow([this](bool) {
         draw();

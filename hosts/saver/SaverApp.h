@@ -9,7 +9,7 @@
 
 class FramePresenter;
 class LockScreenSession;
-class RepaintSignal;
+class SignalSource;
 
 // The saver: the lock-screen session that --follow drives, drawn into a
 // window. The screen is the window's size (in points: its pixels over the
@@ -40,7 +40,8 @@ private:
     SaverWindow window_;
     std::unique_ptr<LockScreenSession> session_;
     std::unique_ptr<FramePresenter> presenter_;
-    std::unique_ptr<RepaintSignal> repaint_;
+    // SIGUSR1: a locker's ask to start afresh, answered by drawing again.
+    std::unique_ptr<SignalSource> repaint_;
     std::uint64_t displaySource_ = 0;
     std::uint64_t queuedEventsObserver_ = 0;
     bool ended_ = false;

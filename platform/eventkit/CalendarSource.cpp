@@ -470,8 +470,9 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
         wanted = wantedGroups(query);
     } while (!prepareTexts(wanted));
     keepIndex();
+    IterationBudget budget;
     for (std::uint32_t group : wanted)
-        collectGroup(this->group(group), query, out);
+        collectGroup(this->group(group), query, budget, out);
     for (const auto& file : files_) {
         file->releaseTexts();
         file->summarizeProblems();
@@ -556,7 +557,7 @@ void CalendarSource::keepIndex()
     }
 }
 
-void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& query,
+void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& query, IterationBudget& budget,
                                   std::vector<std::shared_ptr<EKEvent>>& out)
 {
     struct Member {
@@ -594,7 +595,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         // new one writes them: the newest stands, and among equals the later.
         auto newest = masters.begin();
         for (auto member = masters.begin() + 1; member != masters.end(); ++member)
-            if (compareVersions(*member->definition, *newest->definition) >= 0)
+            if (std::is_gteq(compareVersions(*member->definition, *newest->definition)))
                 newest = member;
         for (const Member& member : masters)
             if (&member != &*newest)
@@ -605,7 +606,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
     }
     // Of overrides of one occurrence the newest wins; among equals, the last one.
     std::stable_sort(overrides.begin(), overrides.end(), [](const Member& a, const Member& b) {
-        return compareVersions(*a.definition, *b.definition) < 0;
+        return std::is_lt(compareVersions(*a.definition, *b.definition));
     });
     OccurrenceKeys overridden;
     std::vector<Occurrence> replaced(overrides.size());
@@ -636,7 +637,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         const auto report = [&](const std::string& problem) {
             file.log(fmt::format("{}: {}", file.describe(master.ref.event), problem));
         };
-        series->occurrences(query.from, query.to, query.times, query.budget, report, occurrences);
+        series->occurrences(query.from, query.to, query.times, budget, report, occurrences);
         for (const Occurrence& occurrence : occurrences) {
             if (!overridden.empty() && overridden.find(occurrence))
                 continue;
@@ -655,7 +656,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         const EventDefinition& event = *overrides[i].definition;
         if (event.cancelled || overridden.find(replaced[i]) != i)
             continue;
-        if (!excluded.empty() && excluded.find(replaced[i]) && compareVersions(event, *master) < 0) {
+        if (!excluded.empty() && excluded.find(replaced[i]) && std::is_lt(compareVersions(event, *master))) {
             sayPassedOver(overrides[i].ref, fmt::format("{}, a later version of its series, leaves its occurrence out",
                                                         placeOf(masters.front().ref, overrides[i].ref)));
             continue;

@@ -1,5 +1,6 @@
 #include <eventkit/private/ChangeTracker.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <foundation/NSLog.h>
@@ -39,11 +40,10 @@ bool ChangeTracker::takeChanges()
     return !changes.empty();
 }
 
-bool ChangeTracker::canWatch(const std::filesystem::path& folder, const FileSignature& signature, Reach reach)
+bool ChangeTracker::canWatch(const std::filesystem::path& folder, const FileSignature& signature)
 {
-    // A watch follows a link to what it named then, and one folder watched
-    // by two paths is reported by the first only.
-    if (!watching_ || reach == Reach::ThroughLink || signature.kind != FileSignature::Kind::Folder)
+    // One folder watched by two paths is reported by the first only.
+    if (!watching_ || signature.kind != FileSignature::Kind::Folder)
         return false;
     const auto identity = std::make_pair(signature.device, signature.inode);
     if (const auto found = watchedFolders_.find(identity); found != watchedFolders_.end())
@@ -81,9 +81,12 @@ std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesyste
         }
     }
     const std::optional<FileSignature> signature = signatureOf(folder);
-    const bool watched = signature && canWatch(folder, *signature, reach);
+    const bool watched = signature && canWatch(folder, *signature);
     auto listing = std::make_shared<FolderListing>(listFolder(folder));
-    bool vouched = watched && listing->problem.empty();
+    // A watch follows a link to what it named when added: what a link leads
+    // to is watched, so that its changes are heard, but listed again at
+    // each pass, since the link may lead elsewhere by then.
+    bool vouched = watched && reach == Reach::Direct && listing->problem.empty();
     for (const FolderListing::Entry& entry : listing->entries)
         vouched = vouched && !entry.isLink;
     if (vouched)
@@ -100,6 +103,26 @@ void ChangeTracker::watchFile(const std::filesystem::path& file)
             refusedSinceTaken_ = true;
         watching_ = false;
         unvouchedInPass_ = true;
+    }
+}
+
+void ChangeTracker::watchSourcePath(const std::filesystem::path& path)
+{
+    if (!watching_)
+        return;
+    std::filesystem::path wanted = path;
+    for (;;) {
+        const std::filesystem::path folder = wanted.parent_path();
+        if (folder.empty() || folder == wanted)
+            return;
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            // One the watcher would refuse is looked at again at each refresh, without a line.
+            if (::access(folder.c_str(), R_OK | X_OK) == 0)
+                watcher_->watchFile(wanted);
+            return;
+        }
+        wanted = folder;
     }
 }
 

@@ -163,6 +163,7 @@ struct EKEventStore::Impl {
             reportOnce(devicePath, "lies outside the device; no calendars are read");
             return;
         }
+        tracker.watchSourcePath(*real);
         if (!state.linkProblem.empty()) {
             reportOnce(devicePath, state.linkProblem);
             return;
@@ -451,7 +452,7 @@ void EKEventStore::enumerateEventsMatchingPredicate(const EKPredicate& predicate
         for (const auto& source : impl_->sources)
             source->dropSeries();
     EventQuery query{queryEdge(predicate.startDate, false), queryEdge(predicate.endDate, true), impl_->zones,
-                     TimeReader(impl_->zones.deviceZone()), IterationBudget()};
+                     TimeReader(impl_->zones.deviceZone())};
     std::vector<std::shared_ptr<EKEvent>> events;
     if (query.to > query.from) {
         for (const auto& source : impl_->sources) {

@@ -18,9 +18,11 @@ namespace eventkit_detail {
 // Keeps the listings of the store's folders for as long as the kernel
 // reports nothing changed in them (FileWatcher), so that a refresh with
 // nothing changed looks at no file. A listing it cannot vouch for (no watch,
-// a folder reached through a link, one with links in it, one that could not
-// be read) is made anew every time, as everything is once after the kernel
-// lost changes. Main thread only.
+// one behind a link or with links in it, one that could not be read) is
+// made anew every time, as everything is once after the kernel lost
+// changes. A folder behind a link is watched all the same, where the link
+// leads when listed; the link's own name is watched in its folder, so a
+// link pointed elsewhere is heard too. Main thread only.
 class ChangeTracker {
 public:
     // How a folder was reached from the folder above it.
@@ -52,6 +54,11 @@ public:
                                                  EntryLooks looks = EntryLooks::Each);
     // A calendar file named on its own.
     void watchFile(const std::filesystem::path& file);
+    // A source's own name in the folder it stands in, or, while it is not
+    // there, the first missing name on its way in the nearest folder that
+    // is: a source that goes and comes back (a sync clearing it, a disk
+    // mounted again), or a link pointed elsewhere, is heard.
+    void watchSourcePath(const std::filesystem::path& path);
     // Whether the file was reported changed since the last pass: it may have
     // changed even when its size and times did not.
     bool reportedChanged(const std::filesystem::path& file) const;
@@ -73,7 +80,7 @@ private:
         bool used = false;
     };
 
-    bool canWatch(const std::filesystem::path& folder, const FileSignature& signature, Reach reach);
+    bool canWatch(const std::filesystem::path& folder, const FileSignature& signature);
 
     std::unique_ptr<FileWatcher> watcher_;
     bool watching_ = false;  // false once a watch was refused: no more are tried

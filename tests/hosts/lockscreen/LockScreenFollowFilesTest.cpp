@@ -233,4 +233,72 @@ TEST_F(LockScreenFollowFilesTest, ASourceThatDisappearsIsSaidOnceAndTheOthersSta
     EXPECT_EQ(run.messagesContaining("are gone").size(), 1u) << host.err();
 }
 
+// The person's choice holds through a moment without the chosen calendar,
+// and a moment without the calendar folder: the list comes back as chosen,
+// and the preferences are never written.
+TEST_F(LockScreenFollowFilesTest, AMomentWithoutTheChosenCalendarsKeepsTheChoice)
+{
+    device.writeCalendar("Home.ics", "Home", eventAtNoon("Laundry"));
+    device.writePreferences("<key>visibleCalendars</key><array><dict><key>title</key><string>Work</string>"
+                            "<key>type</key><integer>0</integer></dict></array>\n");
+    const std::filesystem::path preferences = device.root() / "User/Library/Preferences/com.brindlework.Dayvane.plist";
+    const std::string chosen = readWholeFile(preferences);
+    TemporaryDirectory away;
+    RunningHost host(arguments({"--text"}));
+    ASSERT_TRUE(RunningHost::waitFor([&] { return shows(latest(host), "Stand-up"); })) << host.err();
+    EXPECT_FALSE(shows(latest(host), "Laundry"));
+
+    struct Moment {
+        std::string what;
+        std::filesystem::path moved;
+    };
+    for (const Moment& moment : {Moment{"the chosen calendar's file away", calendars() / "Work.ics"},
+                                 Moment{"the calendar folder away", calendars()}}) {
+        SCOPED_TRACE(moment.what);
+        std::filesystem::rename(moment.moved, away.path() / "moved");
+        EXPECT_TRUE(RunningHost::waitFor([&] { return !shows(latest(host), "Stand-up"); })) << latest(host);
+        std::filesystem::rename(away.path() / "moved", moment.moved);
+        EXPECT_TRUE(RunningHost::waitFor([&] {
+            return shows(latest(host), "Stand-up") && !shows(latest(host), "Laundry");
+        })) << latest(host)
+            << host.err();
+        EXPECT_EQ(readWholeFile(preferences), chosen);
+    }
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(), 0) << host.err();
+}
+
+// A folder given that is cleared and made again, and a link in the calendar
+// folder pointed at another folder, are read again where they now are.
+TEST_F(LockScreenFollowFilesTest, AFolderMadeAgainAndALinkPointedElsewhereAreFollowed)
+{
+    TemporaryDirectory mine;
+    mine.write("v1/old.ics", LockScreenDevice::calendarText("Old", eventAtNoon("Before the switch")));
+    mine.write("v2/new.ics", LockScreenDevice::calendarText("New", eventAtNoon("After the switch")));
+    std::filesystem::create_directory_symlink(mine.path() / "v1", calendars() / "cur");
+    mine.write("cal/e.ics", LockScreenDevice::calendarText("Synced", eventAtNoon("Synced once")));
+    RunningHost host(
+        arguments({"--calendars", calendars().string(), "--calendars", (mine.path() / "cal").string(), "--text"}));
+    ASSERT_TRUE(RunningHost::waitFor([&] {
+        return shows(latest(host), "Before the switch") && shows(latest(host), "Synced once");
+    })) << host.out()
+        << host.err();
+
+    std::filesystem::create_directory_symlink(mine.path() / "v2", calendars() / "cur.new");
+    std::filesystem::rename(calendars() / "cur.new", calendars() / "cur");
+    EXPECT_TRUE(RunningHost::waitFor([&] {
+        return shows(latest(host), "After the switch") && !shows(latest(host), "Before the switch");
+    })) << latest(host)
+        << host.err();
+
+    std::filesystem::remove_all(mine.path() / "cal");
+    EXPECT_TRUE(RunningHost::waitFor([&] { return !shows(latest(host), "Synced once"); })) << latest(host);
+    std::filesystem::create_directory(mine.path() / "cal");
+    mine.write("cal/e.ics", LockScreenDevice::calendarText("Synced", eventAtNoon("Synced again")));
+    EXPECT_TRUE(RunningHost::waitFor([&] { return shows(latest(host), "Synced again"); }))
+        << latest(host) << host.err();
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(), 0) << host.err();
+}
+
 }  // namespace

@@ -1,10 +1,9 @@
 #include "SaverDevice.h"
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "HostProgram.h"
+#include "XTestClient.h"
 
 SaverDevice::SaverDevice()
 {
@@ -50,13 +49,8 @@ std::string SaverDevice::day(int days)
     return text;
 }
 
-bool waitUntil(const std::function<bool()>& condition, double seconds)
+bool showsBelowClock(const XTestClient& client, std::uint32_t window, const ScreenPicture& expected)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    std::optional<ScreenPicture> shown = client.capture(window);
+    return shown && ScreenPicture::differingPixels(*shown, expected, SaverDevice::kClockRows) == 0;
 }

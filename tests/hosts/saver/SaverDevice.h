@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +37,7 @@ private:
     std::vector<LockScreenDevice::Event> events_;
 };
 
-// Waits for `condition`, checking it every few milliseconds; whether it came
-// within `seconds`. No test depends on how fast.
-bool waitUntil(const std::function<bool()>& condition, double seconds = 20);
+class XTestClient;
+
+// Whether the window shows `expected` below the clock.
+bool showsBelowClock(const XTestClient& client, std::uint32_t window, const ScreenPicture& expected);

@@ -10,6 +10,7 @@
 #include "HostProgram.h"
 #include "SaverDevice.h"
 #include "XTestClient.h"
+#include "lockscreen/RunningHost.h"
 #include "sim/XvfbServer.h"
 
 namespace {
@@ -17,13 +18,6 @@ namespace {
 HostRun runSaver(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
 {
     return runProgram(SAVER_HOST_PATH, arguments, environment);
-}
-
-// Whether the window shows `expected` below the clock.
-bool shows(const XTestClient& client, std::uint32_t window, const ScreenPicture& expected)
-{
-    std::optional<ScreenPicture> shown = client.capture(window);
-    return shown && ScreenPicture::differingPixels(*shown, expected, SaverDevice::kClockRows) == 0;
 }
 
 class SaverHostTest : public testing::Test {
@@ -64,22 +58,25 @@ TEST_F(SaverHostTest, ItsOwnWindowShowsTheLockScreenAndIsLaidOutAgainWhenResized
 {
     StartedProgram saver(SAVER_HOST_PATH, device_.arguments(), display());
     std::uint32_t window = 0;
-    ASSERT_TRUE(waitUntil([&] { return (window = client_->findWindow("Dayvane")) != 0; })) << saver.errSoFar();
+    ASSERT_TRUE(RunningHost::waitFor([&] { return (window = client_->findWindow("Dayvane")) != 0; }))
+        << saver.errSoFar();
     std::optional<std::pair<int, int>> size = client_->size(window);
     ASSERT_TRUE(size);
     std::optional<ScreenPicture> wide = device_.lockScreenPicture(size->first, size->second);
     ASSERT_TRUE(wide);
-    EXPECT_TRUE(waitUntil([&] { return shows(*client_, window, *wide); })) << saver.errSoFar();
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, window, *wide); })) << saver.errSoFar();
 
     // Narrower than a desktop's column: the list goes back to the middle area.
     client_->resize(window, 700, 900);
     std::optional<ScreenPicture> narrow = device_.lockScreenPicture(700, 900);
     ASSERT_TRUE(narrow);
-    EXPECT_TRUE(waitUntil([&] { return shows(*client_, window, *narrow); })) << saver.errSoFar();
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, window, *narrow); })) << saver.errSoFar();
 
     // A reset asked for draws again and goes on.
+    client_->paintBlack(window);
+    ASSERT_FALSE(showsBelowClock(*client_, window, *narrow));
     saver.sendSignal(SIGUSR1);
-    EXPECT_TRUE(waitUntil([&] { return shows(*client_, window, *narrow); }));
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, window, *narrow); }));
     EXPECT_TRUE(saver.running());
     saver.sendSignal(SIGTERM);
     HostRun run = saver.wait();
@@ -95,10 +92,10 @@ TEST_F(SaverHostTest, AGivenWindowDestroyedUnderItEndsItWithStatusZeroAndOneLine
     std::vector<std::string> arguments = device_.arguments();
     arguments.insert(arguments.end(), {"-window-id", std::to_string(window)});
     StartedProgram saver(SAVER_HOST_PATH, arguments, display());
-    ASSERT_TRUE(waitUntil([&] { return shows(*client_, window, *expected); })) << saver.errSoFar();
+    ASSERT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, window, *expected); })) << saver.errSoFar();
 
     client_->destroy(window);
-    ASSERT_TRUE(waitUntil([&] { return !saver.running(); }));
+    ASSERT_TRUE(RunningHost::waitFor([&] { return !saver.running(); }));
     HostRun run = saver.wait();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.messagesContaining("is gone").size(), 1u) << run.err;
@@ -114,7 +111,7 @@ TEST_F(SaverHostTest, XscreensaverWindowFromTheEnvironmentIsDrawnIn)
     std::map<std::string, std::string> environment = display();
     environment["XSCREENSAVER_WINDOW"] = hex;
     StartedProgram saver(SAVER_HOST_PATH, device_.arguments(), environment);
-    EXPECT_TRUE(waitUntil([&] { return shows(*client_, window, *expected); })) << saver.errSoFar();
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, window, *expected); })) << saver.errSoFar();
     client_->destroy(window);
     EXPECT_EQ(saver.wait().status, 0);
 }
@@ -140,9 +137,9 @@ TEST(SaverHostDisplayGoneTest, TheDisplayGoingEndsItWithStatusZeroAndOneLine)
         XTestClient client(own.display());
         saver.emplace(SAVER_HOST_PATH, device.arguments(),
                       std::map<std::string, std::string>{{"DISPLAY", own.display()}, {"XSCREENSAVER_WINDOW", ""}});
-        ASSERT_TRUE(waitUntil([&] { return client.findWindow("Dayvane") != 0; })) << saver->errSoFar();
+        ASSERT_TRUE(RunningHost::waitFor([&] { return client.findWindow("Dayvane") != 0; })) << saver->errSoFar();
     }
-    ASSERT_TRUE(waitUntil([&] { return !saver->running(); }));
+    ASSERT_TRUE(RunningHost::waitFor([&] { return !saver->running(); }));
     HostRun run = saver->wait();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.messagesContaining("the display is gone").size(), 1u) << run.err;

@@ -15,6 +15,7 @@
 #include "SaverDevice.h"
 #include "ScreenLocker.h"
 #include "XTestClient.h"
+#include "lockscreen/RunningHost.h"
 #include "sim/XvfbServer.h"
 
 namespace fs = std::filesystem;
@@ -33,12 +34,6 @@ std::string deviceArguments(const SaverDevice& device)
     for (const std::string& argument : device.arguments())
         text += " '" + argument + "'";
     return text;
-}
-
-bool rootShows(const XTestClient& client, const ScreenPicture& expected)
-{
-    std::optional<ScreenPicture> shown = client.capture(client.root());
-    return shown && ScreenPicture::differingPixels(*shown, expected, SaverDevice::kClockRows) == 0;
 }
 
 class SaverLockersTest : public testing::Test {
@@ -78,7 +73,7 @@ TEST_F(SaverLockersTest, XsecurelockShowsTheListLiveAndTheSaverEndsOnSigterm)
     fs::permissions(module, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     std::optional<ScreenPicture> before = device_.lockScreenPicture(width_, height_);
     ASSERT_TRUE(before);
-    ASSERT_FALSE(rootShows(*client_, *before));
+    ASSERT_FALSE(showsBelowClock(*client_, client_->root(), *before));
 
     ScreenLocker locker(kXsecurelock, {},
                         {{"DISPLAY", XvfbServer::shared().display()},
@@ -86,20 +81,22 @@ TEST_F(SaverLockersTest, XsecurelockShowsTheListLiveAndTheSaverEndsOnSigterm)
                          {"XSECURELOCK_BLANK_TIMEOUT", "-1"},
                          {"XSCREENSAVER_WINDOW", ""}},
                         device_.root().string());
-    if (!waitUntil([&] { return fs::exists(saverId) || !locker.running(); }) || !locker.running())
+    if (!RunningHost::waitFor([&] { return fs::exists(saverId) || !locker.running(); }) || !locker.running())
         GTEST_SKIP() << "xsecurelock did not lock: " << locker.errSoFar();
-    EXPECT_TRUE(waitUntil([&] { return rootShows(*client_, *before); })) << readWholeFile(device_.root() / "saver.log");
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, client_->root(), *before); }))
+        << readWholeFile(device_.root() / "saver.log");
 
     device_.addEvent("Piano lesson");
     std::optional<ScreenPicture> after = device_.lockScreenPicture(width_, height_);
     ASSERT_TRUE(after);
     ASSERT_NE(ScreenPicture::differingPixels(*before, *after, SaverDevice::kClockRows), 0u);
-    EXPECT_TRUE(waitUntil([&] { return rootShows(*client_, *after); }, kChangeSeconds))
+    EXPECT_TRUE(
+        RunningHost::waitFor([&] { return showsBelowClock(*client_, client_->root(), *after); }, kChangeSeconds))
         << readWholeFile(device_.root() / "saver.log");
 
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(saverId).empty(); }));
+    ASSERT_TRUE(RunningHost::waitFor([&] { return !readWholeFile(saverId).empty(); }));
     ::kill(std::stoi(readWholeFile(saverId)), SIGTERM);
-    ASSERT_TRUE(waitUntil([&] { return !readWholeFile(saverStatus).empty(); }, 5));
+    ASSERT_TRUE(RunningHost::waitFor([&] { return !readWholeFile(saverStatus).empty(); }, 5));
     EXPECT_EQ(readWholeFile(saverStatus), "0\n");
 }
 
@@ -123,7 +120,7 @@ TEST_F(SaverLockersTest, XscreensaverActivatedRunsTheSaverAsItsHackAndItDrawsThe
     }
     std::optional<ScreenPicture> expected = device_.lockScreenPicture(width_, height_);
     ASSERT_TRUE(expected);
-    ASSERT_FALSE(rootShows(*client_, *expected));
+    ASSERT_FALSE(showsBelowClock(*client_, client_->root(), *expected));
 
     const std::map<std::string, std::string> environment = {
         {"DISPLAY", XvfbServer::shared().display()}, {"HOME", home.string()}, {"XSCREENSAVER_WINDOW", ""}};
@@ -133,13 +130,14 @@ TEST_F(SaverLockersTest, XscreensaverActivatedRunsTheSaverAsItsHackAndItDrawsThe
     std::vector<std::string> activate = ScreenLocker::asUnprivilegedUser(kXscreensaverCommand);
     activate.push_back("-activate");
     // The daemon answers once it is up.
-    const bool activated = waitUntil([&] {
+    const bool activated = RunningHost::waitFor([&] {
         return locker.running() &&
                runProgram(activate.front(), {activate.begin() + 1, activate.end()}, environment, home).status == 0;
     });
     if (!activated)
         GTEST_SKIP() << "xscreensaver did not start: " << locker.errSoFar();
-    EXPECT_TRUE(waitUntil([&] { return rootShows(*client_, *expected); })) << locker.errSoFar();
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, client_->root(), *expected); }))
+        << locker.errSoFar();
     EXPECT_EQ(ScreenLocker::processesNaming(SAVER_HOST_PATH).empty(), false);
 }
 

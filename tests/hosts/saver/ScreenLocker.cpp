@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "SaverDevice.h"
+#include "lockscreen/RunningHost.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ ScreenLocker::ScreenLocker(const std::filesystem::path& program, const std::vect
 ScreenLocker::~ScreenLocker()
 {
     program_.sendSignal(SIGTERM);
-    if (!waitUntil([&] { return !program_.running(); }, kEndSeconds))
+    if (!RunningHost::waitFor([&] { return !program_.running(); }, kEndSeconds))
         program_.sendSignal(SIGKILL);
     program_.wait();
     // What the locker started and did not end before it went.
-    if (!waitUntil([&] { return processesNaming(marker_).empty(); }, kEndSeconds)) {
+    if (!RunningHost::waitFor([&] { return processesNaming(marker_).empty(); }, kEndSeconds)) {
         for (int process : processesNaming(marker_))
             ::kill(process, SIGKILL);
     }

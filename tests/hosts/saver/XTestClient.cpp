@@ -81,6 +81,22 @@ void XTestClient::destroy(std::uint32_t window)
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
+void XTestClient::paintBlack(std::uint32_t window)
+{
+    std::optional<std::pair<int, int>> extent = size(window);
+    if (!extent)
+        return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {screen->black_pixel};
+    xcb_create_gc(connection_, gc, window, XCB_GC_FOREGROUND, values);
+    const xcb_rectangle_t all = {0, 0, static_cast<std::uint16_t>(extent->first),
+                                 static_cast<std::uint16_t>(extent->second)};
+    xcb_poly_fill_rectangle(connection_, window, gc, 1, &all);
+    xcb_free_gc(connection_, gc);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 std::optional<std::pair<int, int>> XTestClient::size(std::uint32_t window) const
 {
     auto geometry = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));

@@ -25,6 +25,9 @@ public:
     std::uint32_t makeWindow(int width, int height);
     void resize(std::uint32_t window, int width, int height);
     void destroy(std::uint32_t window);
+    // Paints the whole window black, as another program drawing in it would
+    // (the window's owner is told nothing).
+    void paintBlack(std::uint32_t window);
     // The size of a window; none when there is no such window.
     std::optional<std::pair<int, int>> size(std::uint32_t window) const;
     // The first top-level window whose WM_NAME is `title`, or 0.

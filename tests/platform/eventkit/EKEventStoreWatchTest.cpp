@@ -178,8 +178,8 @@ TEST(EKEventStoreWatchTest, ChangesLostByTheKernelAreFoundByCheckingEveryFileOnc
     EXPECT_EQ(log.lines().size(), 1u);
 }
 
-// A folder behind a link is not watched (a watch would follow the link to
-// what it named when added): its files are looked at on every refresh.
+// A folder behind a link is watched where it led when listed, and the link
+// may lead elsewhere since: its files are looked at on every refresh.
 TEST(EKEventStoreWatchTest, AFolderBehindALinkIsCheckedAtEveryRefresh)
 {
     StoreFixture device;
