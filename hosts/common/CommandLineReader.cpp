@@ -16,7 +16,8 @@ bool CommandLineReader::next()
 
 bool CommandLineReader::valueFollows() const
 {
-    return following_ < arguments_.size() && arguments_[following_].rfind('-', 0) != 0;
+    return following_ < arguments_.size() &&
+           (arguments_[following_] == "-" || arguments_[following_].rfind('-', 0) != 0);
 }
 
 std::optional<std::string> CommandLineReader::value()

@@ -17,7 +17,8 @@ public:
     // The option's name, without an "=VALUE" part.
     const std::string& name() const { return name_; }
     bool hasInlineValue() const { return inlineValue_.has_value(); }
-    // Whether an argument follows that is not itself an option.
+    // Whether an argument follows that is not itself an option ("-", which
+    // names standard output, is a value).
     bool valueFollows() const;
     // The "=VALUE" part, else the next argument, which is then taken; none
     // when there is neither.

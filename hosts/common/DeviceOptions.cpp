@@ -11,10 +11,12 @@
 
 #include "common/CalendarSources.h"
 #include "common/HostFiles.h"
+#include "common/LocaleName.h"
 
 namespace {
 
 constexpr double kLargestScreen = 8192;
+constexpr const char* kFallbackLocale = "en_US";
 
 std::optional<double> decimal(std::string_view text)
 {
@@ -23,48 +25,6 @@ std::optional<double> decimal(std::string_view text)
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-bool isLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isLetterOrDigit(char c)
-{
-    return isLetter(c) || (c >= '0' && c <= '9');
-}
-
-// [A-Za-z]{2,8}([_-][A-Za-z0-9]{1,8})*(@[A-Za-z0-9=;_-]+)?, read by hand:
-// building a std::regex costs more than the rest of the options together.
-bool isLocaleName(std::string_view text)
-{
-    if (text.size() > 100)
-        return false;
-    std::size_t at = 0;
-    const auto run = [&](bool (*belongs)(char)) {
-        const std::size_t start = at;
-        while (at < text.size() && belongs(text[at]))
-            ++at;
-        return at - start;
-    };
-    const std::size_t language = run(isLetter);
-    if (language < 2 || language > 8)
-        return false;
-    while (at < text.size() && (text[at] == '_' || text[at] == '-')) {
-        ++at;
-        const std::size_t part = run(isLetterOrDigit);
-        if (part < 1 || part > 8)
-            return false;
-    }
-    if (at < text.size() && text[at] == '@') {
-        ++at;
-        const std::size_t keywords =
-            run([](char c) { return isLetterOrDigit(c) || c == '=' || c == ';' || c == '_' || c == '-'; });
-        if (keywords == 0)
-            return false;
-    }
-    return at == text.size();
 }
 
 }  // namespace
@@ -84,9 +44,10 @@ std::optional<std::string> DeviceOptions::parse(std::string_view name, const std
     } else if (name == "--timezone") {
         timeZone_ = value;
     } else if (name == "--locale") {
-        if (!isLocaleName(value))
-            return "--locale wants a locale name such as en_US or de_DE, not \"" + value + "\"";
-        locale_ = value;
+        std::optional<std::string> identifier = LocaleName::deviceIdentifier(value);
+        if (!identifier)
+            return "--locale wants a locale name such as en_US, de_DE or fr_FR.UTF-8, not \"" + value + "\"";
+        locale_ = *identifier;
     } else if (name == "--screen") {
         std::size_t x = value.find('x');
         std::optional<double> width = x == std::string::npos ? std::nullopt : decimal(value.substr(0, x));
@@ -106,8 +67,9 @@ std::string DeviceOptions::usage()
     return R"(  --root DIR          the device folder (default: $XDG_DATA_HOME/dayvane/device,
                       else ~/.local/share/dayvane/device, made from the sample
                       device on first use)
-  --timezone NAME     the device's time zone (Europe/Berlin)
-  --locale NAME       the device's locale (en_US, de_DE)
+  --timezone NAME     the device's time zone (Europe/Berlin; default: the machine's)
+  --locale NAME       the device's locale (en_US, de_DE, fr_FR.UTF-8; default: the
+                      machine's, from LC_ALL, else LC_TIME, else LANG)
   --screen WxH        the screen in points (default 320x480)
   --calendars PATH    read the calendars from PATH instead of the device's own, for
                       this run: a folder (.ics files, vdir collections, folders of
@@ -156,6 +118,16 @@ std::optional<std::string> DeviceOptions::applyZoneAndLocale(const Say& say) con
             NSLocale::setCurrentLocaleIdentifier(*locale_);
         else
             say("unknown locale \"" + *locale_ + "\"; going on with " + NSLocale::currentLocaleIdentifier());
+        return std::nullopt;
+    }
+    // The device shows dates, so the machine's locale for dates is the one.
+    const std::string machine = LocaleName::fromEnvironment();
+    std::optional<std::string> identifier = LocaleName::deviceIdentifier(machine);
+    if (identifier && NSLocale::isAvailableLocaleIdentifier(*identifier)) {
+        NSLocale::setCurrentLocaleIdentifier(*identifier);
+    } else {
+        NSLocale::setCurrentLocaleIdentifier(kFallbackLocale);
+        say("the environment's locale \"" + machine + "\" is unknown; going on with " + kFallbackLocale);
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include <springboard/SBAwayView.h>
+#include <uikit/UIViewRenderer.h>
 
 #include "common/CommandLineReader.h"
 #include "common/OneLineText.h"
@@ -91,6 +92,22 @@ std::optional<long> count(const std::string& text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// The picture's pixels must fit what the renderer draws; the line with the
+// largest screen that does at this scale.
+std::optional<std::string> checkPictureSize(const LockScreenOptions& options)
+{
+    if (!options.pngPath())
+        return std::nullopt;
+    const double largest = UIViewRenderer::kMaximumPixels;
+    if (options.screenWidth() * options.scale() <= largest && options.screenHeight() * options.scale() <= largest)
+        return std::nullopt;
+    const double points = std::floor(largest / options.scale());
+    return "--screen " + fmtSize(options.screenWidth()) + "x" + fmtSize(options.screenHeight()) + " at --scale " +
+           fmtSize(options.scale()) + " is more than " + fmtSize(largest) +
+           " pixels wide or high, the largest picture: at this scale the screen can be at most " + fmtSize(points) +
+           "x" + fmtSize(points) + " points";
 }
 
 }  // namespace
@@ -192,6 +209,20 @@ LockScreenOptions::ParseResult LockScreenOptions::parse(const std::vector<std::s
             return fail("--list-frame must lie on the screen of " + fmtSize(options.screenWidth()) + "x" +
                         fmtSize(options.screenHeight()) + " points");
     }
+    if (options.pngPath_ == "-" && (options.text_ || options.dumpPath_ == "-" || options.stats_))
+        return fail("--png - takes standard output, which --text, --dump - and --stats want too");
+    if (options.pngPath_ == "-" && options.follow_)
+        return fail("--follow writes the picture again at every change; give --png a file");
+    // A run that asks for no output shows the list, which is what it is for.
+    if (!options.pngPath_ && !options.dumpPath_ && !options.stats_)
+        options.text_ = true;
+    if (std::optional<std::string> error = checkPictureSize(options))
+        return fail(*error);
+    if (!options.listFrame_ && options.screenHeight() <= SBAwayView::topBarHeight + SBAwayView::bottomBarHeight)
+        result.warning = "--screen " + fmtSize(options.screenWidth()) + "x" + fmtSize(options.screenHeight()) +
+                         " leaves the list no room between the bars (" +
+                         fmtSize(SBAwayView::topBarHeight + SBAwayView::bottomBarHeight) +
+                         " points high together); give a higher --screen, or --list-frame";
     if (options.follow_) {
         const auto runs =
             std::count_if(options.actions_.begin(), options.actions_.end(),
@@ -230,28 +261,33 @@ std::optional<CGRect> LockScreenOptions::listFrame() const
 std::string LockScreenOptions::usage()
 {
     return R"(usage: dayvane-lockscreen [OPTION]...
-Shows the lock screen of a device with the Dayvane list in its middle.
+Shows the lock screen of a device with the Dayvane list in its middle. Without
+--png, --dump or --stats it prints the list as text, as with --text.
 
 )" + DeviceOptions::usage() +
-           R"(  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00,
-                      local time of the device's zone unless an offset is given)
-  --png [FILE]        draw the lock screen into FILE (default:
-                      $XDG_RUNTIME_DIR/dayvane/lockscreen.png)
-  --scale N           pixels a point in the picture (default 2)
+           R"(  --at TIME           run on a simulated clock from TIME, ISO 8601: 2026-03-11,
+                      2026-03-11T10:00, "2026-03-11 10:00:30"; the device's local
+                      time unless it carries Z or an offset (+01:00); default:
+                      the real clock
+  --png [FILE]        draw the lock screen into FILE (- for standard output;
+                      default: $XDG_RUNTIME_DIR/dayvane/lockscreen.png)
+  --scale N           pixels a point in the picture, 0.5 to 4 (default 2); a
+                      picture is at most 16384 pixels wide and high
   --dump FILE         write the view tree as JSON into FILE (- for standard output)
   --text              print the list as text
   --stats             print the live views and pending timers, before and after teardown
-  --list-frame X,Y,W,H  place the list there, in points (default: the middle area;
-                      on a screen 800 points wide or more, a 400-point column at
-                      the right between the bars)
+  --list-frame X,Y,W,H  place the list there, in points (default: the middle area
+                      between the 96-point bars; on a screen 800 points wide or
+                      more, a 400-point column at the right between the bars)
   --no-clock          leave the clock and the date out of the picture
   --transparent       draw nothing but the list (and the clock): no wallpaper, no bars
   --follow            keep the outputs current until stopped (SIGINT, SIGTERM):
                       written again at every refresh of the list, at every change
                       of the calendars or the preferences, and each minute for
                       the clock; --run DURATION ends it after DURATION
+  --help              this text
 Before the picture, in the order given:
-  --run DURATION      let the run loop run (24h, 90m, 30s; instantly with --at)
+  --run DURATION      let the run loop run (24h, 90m, 30s, 1h30m; instantly with --at)
   --keypad show|hide  bring in the passcode keypad (hide: then take it away)
   --relock N          unlock and lock N times
 )";

@@ -84,4 +84,5 @@ struct LockScreenOptions::ParseResult {
     std::optional<LockScreenOptions> options;  // none on an error or --help
     std::string error;  // one line, when options is none and help is false
     bool help = false;
+    std::string warning;  // one line to say before going on (a list with no room); empty for none
 };

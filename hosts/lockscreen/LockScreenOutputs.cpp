@@ -25,7 +25,13 @@ std::optional<std::string> LockScreenOutputs::write(SBAwayView& screen, UIView* 
                                                     Blocks blocks) const
 {
     std::optional<std::string> failure;
-    if (const std::optional<std::string>& png = options_.pngPath()) {
+    if (const std::optional<std::string>& png = options_.pngPath(); png == "-") {
+        std::optional<std::string> bytes = UIViewRenderer::PNGData(screen, static_cast<CGFloat>(options_.scale()));
+        if (bytes)
+            std::fwrite(bytes->data(), 1, bytes->size(), stdout);
+        else
+            failure = "cannot draw the picture";
+    } else if (png) {
         if (options_.pngPathIsDefault()) {
             // Ours to make, also again after a logout emptied the runtime folder.
             std::error_code ignored;

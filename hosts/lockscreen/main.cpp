@@ -21,5 +21,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dayvane-lockscreen: %s\n", parsed.error.c_str());
         return 2;
     }
+    if (!parsed.warning.empty())
+        std::fprintf(stderr, "dayvane-lockscreen: %s\n", parsed.warning.c_str());
     return LockScreenSession(std::move(*parsed.options)).run();
 }

@@ -184,7 +184,14 @@ std::optional<SettingsSession::Failure> SettingsSession::openEntry(const std::st
             return Failure{1, "cannot open the Settings entry " + quotedText(label) + ": " + opened.error};
         return std::nullopt;
     }
-    return Failure{1, "the device has no Settings entry " + quotedText(label)};
+    // A name that is no entry is a wrong option, like any other.
+    std::string entries;
+    for (const std::shared_ptr<PSSpecifier>& row : list->specifiers()) {
+        if (row->cellType() == PSLinkCell && row->name())
+            entries += (entries.empty() ? "" : ", ") + quotedText(*row->name());
+    }
+    return Failure{2, "--open: the device has no Settings entry " + quotedText(label) + " (it has " +
+                          (entries.empty() ? std::string("none") : entries) + ")"};
 }
 
 std::optional<SettingsSession::Failure> SettingsSession::perform(const SettingsStep& step)

@@ -27,7 +27,8 @@ public:
     SettingsSession& operator=(const SettingsSession&) = delete;
 
     // The process's exit status: 0; 2 for a device that cannot be set up as
-    // asked or a bad step (nothing is printed); 1 for an entry that cannot
+    // asked, an entry the device does not have or a bad step (nothing is
+    // printed); 1 for an entry that cannot
     // be opened, a step whose value could not be stored (the pane is
     // printed as stored) or an output that cannot be written. Each failure
     // writes one line to standard error. The steps before a failed one stay

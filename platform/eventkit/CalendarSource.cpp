@@ -468,8 +468,9 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
         wanted = wantedGroups(query);
     } while (!prepareTexts(wanted));
     keepIndex();
+    IterationBudget budget;
     for (std::uint32_t group : wanted)
-        collectGroup(this->group(group), query, out);
+        collectGroup(this->group(group), query, budget, out);
     for (const auto& file : files_) {
         file->releaseTexts();
         file->summarizeProblems();
@@ -550,7 +551,7 @@ void CalendarSource::keepIndex()
     }
 }
 
-void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& query,
+void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& query, IterationBudget& budget,
                                   std::vector<std::shared_ptr<EKEvent>>& out)
 {
     struct Member {
@@ -630,7 +631,7 @@ void CalendarSource::collectGroup(std::span<const EventRef> group, EventQuery& q
         const auto report = [&](const std::string& problem) {
             file.log(fmt::format("{}: {}", file.describe(master.ref.event), problem));
         };
-        series->occurrences(query.from, query.to, query.times, query.budget, report, occurrences);
+        series->occurrences(query.from, query.to, query.times, budget, report, occurrences);
         for (const Occurrence& occurrence : occurrences) {
             if (!overridden.empty() && overridden.find(occurrence))
                 continue;

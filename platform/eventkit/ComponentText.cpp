@@ -196,7 +196,7 @@ std::optional<std::string> reducedTimeZoneText(std::string_view component, std::
             }
             continue;
         }
-        const bool keep = (nesting.depth() == 1 && equalsIgnoringCase(name, "TZID")) ||
+        const bool keep = (nesting.depth() == 1 && isOneOf(name, {"TZID", "X-LIC-LOCATION"})) ||
                           (nesting.depth() == 2 && !openRule.empty() &&
                            isOneOf(name, {"DTSTART", "TZOFFSETFROM", "TZOFFSETTO", "RRULE", "RDATE", "TZNAME"}));
         if (!keep)

@@ -195,4 +195,20 @@ std::vector<RulePart> ruleParts(std::string_view rule)
     return parts;
 }
 
+std::vector<std::string_view> listValues(std::string_view value)
+{
+    std::vector<std::string_view> values;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = value.find(',', start);
+        const std::string_view item =
+            trimmed(value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (!item.empty())
+            values.push_back(item);
+        if (comma == std::string_view::npos)
+            return values;
+        start = comma + 1;
+    }
+}
+
 }  // namespace eventkit_detail

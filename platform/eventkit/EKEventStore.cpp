@@ -462,7 +462,7 @@ void EKEventStore::enumerateEventsMatchingPredicate(const EKPredicate& predicate
         for (const auto& source : impl_->sources)
             source->dropSeries();
     EventQuery query{queryEdge(predicate.startDate, false), queryEdge(predicate.endDate, true), impl_->zones,
-                     TimeReader(impl_->zones.deviceZone()), IterationBudget()};
+                     TimeReader(impl_->zones.deviceZone())};
     std::vector<std::shared_ptr<EKEvent>> events;
     if (query.to > query.from) {
         for (const auto& source : impl_->sources) {

@@ -69,20 +69,15 @@ std::optional<std::string> preparedText(std::string_view text, std::vector<std::
         const std::string_view unfolded = reader.unfolded(line);
         if (equalsIgnoringCase(name, "RRULE")) {
             if (std::optional<std::string> problem = ruleNumbersProblem(splitContentLine(unfolded).value)) {
-                notes.push_back(fmt::format("{}; {}", *problem, kRuleLeftOut));
+                notes.push_back(EventDefinition::ruleLeftOut(*problem));
                 changed = true;
                 continue;
             }
         } else if (equalsIgnoringCase(name, "RDATE") || equalsIgnoringCase(name, "EXDATE")) {
             const ContentLineParts parts = splitContentLine(unfolded);
             if (parts.value.find(',') != std::string_view::npos) {
-                std::size_t start = 0;
-                for (std::size_t comma = 0; comma != std::string_view::npos; start = comma + 1) {
-                    comma = parts.value.find(',', start);
-                    const std::string_view value = trimmed(parts.value.substr(start, comma - start));
-                    if (!value.empty())
-                        prepared.append(parts.name).append(parts.parameters).append(":").append(value).append("\r\n");
-                }
+                for (const std::string_view value : listValues(parts.value))
+                    prepared.append(parts.name).append(parts.parameters).append(":").append(value).append("\r\n");
                 changed = true;
                 continue;
             }

@@ -349,7 +349,9 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
         case RecurrenceRule::End::Exhausted:
             complete = false;
             if (!reportedCut_) {
-                report("its occurrences took too long to work out; some are left out");
+                report(budget.calendarExhausted()
+                           ? "the rules of its calendar took too long to work out; some of its occurrences are left out"
+                           : "its occurrences took too long to work out; some are left out");
                 reportedCut_ = true;
             }
             break;
@@ -393,8 +395,8 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
     hasCache_ = complete;
 }
 
-void EventSeries::occurrences(std::int64_t from, std::int64_t to, const TimeReader& times, IterationBudget& budget,
-                              const Report& report, std::vector<Occurrence>& out)
+void EventSeries::occurrences(std::int64_t from, std::int64_t to, const TimeReader& times,
+                              IterationBudget& calendarBudget, const Report& report, std::vector<Occurrence>& out)
 {
     if (tooSlow_ || to <= from || latestEnd_ <= from || earliestStart_ >= to)
         return;
@@ -404,8 +406,10 @@ void EventSeries::occurrences(std::int64_t from, std::int64_t to, const TimeRead
         return;
     }
     const std::int64_t needFrom = from - longest_;
-    if (!hasCache_ || needFrom < cachedFrom_ || to > cachedTo_)
+    if (!hasCache_ || needFrom < cachedFrom_ || to > cachedTo_) {
+        IterationBudget budget(calendarBudget);
         expand(needFrom, to, times, budget, report);
+    }
     auto position =
         std::lower_bound(cached_.begin(), cached_.end(), needFrom,
                          [](const Occurrence& occurrence, std::int64_t start) { return occurrence.start < start; });

@@ -2,7 +2,15 @@
 
 namespace eventkit_detail {
 
-IterationBudget::IterationBudget() : foreignDeadline_(std::chrono::steady_clock::now() + kForeignTimePerQuery) {}
+IterationBudget::IterationBudget()
+    : steps_(kStepsPerCalendar), foreignDeadline_(std::chrono::steady_clock::now() + kForeignTimePerCalendar)
+{
+}
+
+IterationBudget::IterationBudget(IterationBudget& calendar)
+    : calendar_(&calendar), steps_(kStepsPerSeries), foreignDeadline_(calendar.foreignDeadline_)
+{
+}
 
 bool IterationBudget::overForeignTime() const
 {

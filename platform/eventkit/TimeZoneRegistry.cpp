@@ -29,7 +29,8 @@ std::shared_ptr<const EventTimeZone> TimeZoneRegistry::definedZone(const std::st
     auto found = defined_.find(text);
     if (found == defined_.end()) {
         Defined defined;
-        defined.zone = DefinedTimeZone::fromDefinition(text, defined.problem);
+        defined.zone = DefinedTimeZone::fromDefinition(text, defined.problem,
+                                                       [this](const std::string& name) { return databaseZone(name); });
         found = defined_.emplace(text, std::move(defined)).first;
     }
     problem = found->second.problem;

@@ -160,6 +160,11 @@ UIRenderContext::PixelRows UIRenderContext::pixelRows() const
     return {rows.data, rows.width, rows.height, rows.stride};
 }
 
+std::optional<std::string> UIRenderContext::pngData() const
+{
+    return impl_->surface ? impl_->surface->pngData() : std::nullopt;
+}
+
 bool UIRenderContext::writePNG(const std::string& path) const
 {
     return impl_->surface && impl_->surface->writePNG(path);

@@ -78,6 +78,8 @@ public:
 
     // Writes the surface as PNG to a real path (not a device path); whole or not at all.
     bool writePNG(const std::string& path) const;
+    // The same PNG in memory; none when it cannot be made.
+    std::optional<std::string> pngData() const;
 
 private:
     struct Impl;

@@ -52,25 +52,40 @@ void UIViewRenderer::drawView(UIView& view, UIRenderContext& context, bool apply
 
 namespace {
 
-// Beyond this a picture is a mistake, not a screen.
-constexpr CGFloat maximumPixels = 16384;
+bool canDraw(UIView& root, CGFloat scale)
+{
+    root.layoutIfNeeded();
+    CGSize size = root.bounds().size;
+    // Beyond the maximum a picture is a mistake, not a screen.
+    if (!(size.width > 0 && size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height) ||
+        !(scale > 0) || size.width * scale > UIViewRenderer::kMaximumPixels ||
+        size.height * scale > UIViewRenderer::kMaximumPixels) {
+        NSLog("UIViewRenderer: nothing to draw at %gx%g points, scale %g", size.width, size.height, scale);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 bool UIViewRenderer::writePNG(UIView& root, CGFloat scale, const std::string& path)
 {
-    root.layoutIfNeeded();
-    CGSize size = root.bounds().size;
-    if (!(size.width > 0 && size.height > 0) || !std::isfinite(size.width) || !std::isfinite(size.height) ||
-        !(scale > 0) || size.width * scale > maximumPixels || size.height * scale > maximumPixels) {
-        NSLog("UIViewRenderer: nothing to draw at %gx%g points, scale %g", size.width, size.height, scale);
+    if (!canDraw(root, scale))
         return false;
-    }
-    UIRenderContext context(size, scale);
+    UIRenderContext context(root.bounds().size, scale);
     render(root, context);
     if (!context.writePNG(path)) {
         NSLog("UIViewRenderer: could not write %s", path);
         return false;
     }
     return true;
+}
+
+std::optional<std::string> UIViewRenderer::PNGData(UIView& root, CGFloat scale)
+{
+    if (!canDraw(root, scale))
+        return std::nullopt;
+    UIRenderContext context(root.bounds().size, scale);
+    render(root, context);
+    return context.pngData();
 }

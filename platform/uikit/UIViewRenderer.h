@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <coregraphics/CGGeometry.h>
@@ -18,6 +19,11 @@ public:
     // Draws the root's size at `scale` (2: two pixels a point) into a PNG at a
     // real path, whole or not at all. False (logged) when it cannot be written.
     static bool writePNG(UIView& root, CGFloat scale, const std::string& path);
+    // The same picture as PNG bytes (for standard output); none (logged)
+    // when there is nothing to draw.
+    static std::optional<std::string> PNGData(UIView& root, CGFloat scale);
+    // The largest width or height in pixels that a picture may have.
+    static constexpr CGFloat kMaximumPixels = 16384;
 
 private:
     static void drawView(UIView& view, UIRenderContext& context, bool applyFrame);

@@ -22,14 +22,12 @@
 
 namespace eventkit_detail {
 
-// One query over the store: the period (seconds since 1970, UTC, [from, to))
-// and what it may spend.
+// One query over the store: the period (seconds since 1970, UTC, [from, to)).
 struct EventQuery {
     std::int64_t from = 0;
     std::int64_t to = 0;
     TimeZoneRegistry& zones;
     TimeReader times;
-    IterationBudget budget;
 };
 
 // One calendar: a *.ics file (local) or a folder of them (CalDAV, vdir).
@@ -75,7 +73,8 @@ public:
     void refresh(const FileSignature& signature, const std::shared_ptr<const FolderListing>& listing,
                  std::size_t position, const Changed& changed);
 
-    // Appends an event per occurrence that overlaps the query's period.
+    // Appends an event per occurrence that overlaps the query's period; its
+    // rules spend a budget of its own.
     void collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out);
 
     // Forgets what depends on the device's zone.
@@ -100,7 +99,8 @@ private:
     std::span<const EventRef> group(std::uint32_t group) const;
     std::vector<std::uint32_t> wantedGroups(const EventQuery& query);
     bool prepareTexts(const std::vector<std::uint32_t>& groups);
-    void collectGroup(std::span<const EventRef> group, EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out);
+    void collectGroup(std::span<const EventRef> group, EventQuery& query, IterationBudget& budget,
+                      std::vector<std::shared_ptr<EKEvent>>& out);
 
     std::string devicePath_;
     std::filesystem::path realPath_;

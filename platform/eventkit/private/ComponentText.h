@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaximumLineBytes = 64 * 1024;
 // set, when a line it needs is too long or holds a NUL byte.
 std::optional<std::string> reducedEventText(std::string_view component, std::string& problem);
 
-// For a VTIMEZONE: TZID and its STANDARD and DAYLIGHT rules. None when a
+// For a VTIMEZONE: TZID, X-LIC-LOCATION and its STANDARD and DAYLIGHT rules. None when a
 // rule is of a kind no real zone uses (anything but a plain yearly rule),
 // since libical expands such rules slowly or endlessly.
 std::optional<std::string> reducedTimeZoneText(std::string_view component, std::string& problem);

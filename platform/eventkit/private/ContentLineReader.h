@@ -61,5 +61,7 @@ struct RulePart {
     std::string_view value;
 };
 std::vector<RulePart> ruleParts(std::string_view rule);
+// The values of a list (RDATE:a,b,c), trimmed, empty ones left out.
+std::vector<std::string_view> listValues(std::string_view value);
 
 }  // namespace eventkit_detail

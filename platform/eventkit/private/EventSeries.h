@@ -67,8 +67,9 @@ public:
     const std::vector<std::string>& notes() const { return notes_; }
 
     // Appends the occurrences overlapping [from, to), in order of start,
-    // at most kOccurrencesPerQuery. `report` hears of cut expansions once.
-    void occurrences(std::int64_t from, std::int64_t to, const TimeReader& times, IterationBudget& budget,
+    // at most kOccurrencesPerQuery, spending a share of its calendar's
+    // budget. `report` hears of cut expansions once.
+    void occurrences(std::int64_t from, std::int64_t to, const TimeReader& times, IterationBudget& calendarBudget,
                      const Report& report, std::vector<Occurrence>& out);
 
     // Where its occurrences can lie, once known: the query skips the event

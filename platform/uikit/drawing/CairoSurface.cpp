@@ -269,6 +269,11 @@ drawing::PixelRows CairoSurface::pixelRows() const
             cairo_image_surface_get_stride(surface_)};
 }
 
+std::optional<std::string> CairoSurface::pngData() const
+{
+    return SurfacePNGEncoder::encode(surface_);
+}
+
 bool CairoSurface::writePNG(const std::string& path) const
 {
     std::optional<std::string> bytes = SurfacePNGEncoder::encode(surface_);

@@ -37,6 +37,7 @@ public:
     drawing::Pixel pixelAtPoint(CGPoint point) const override;
     drawing::PixelRows pixelRows() const override;
     bool writePNG(const std::string& path) const override;
+    std::optional<std::string> pngData() const override;
 
 private:
     enum class Entry { Save, Layer };

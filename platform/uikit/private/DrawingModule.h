@@ -87,6 +87,8 @@ public:
     virtual Pixel pixelAtPoint(CGPoint point) const = 0;
     virtual PixelRows pixelRows() const = 0;
     virtual bool writePNG(const std::string& path) const = 0;
+    // The PNG bytes; none when they cannot be made.
+    virtual std::optional<std::string> pngData() const = 0;
 };
 
 class Module {

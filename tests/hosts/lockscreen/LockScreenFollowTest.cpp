@@ -146,6 +146,8 @@ TEST_F(LockScreenFollowTest, TheListStandsWhereTheScreenWantsIt)
         SCOPED_TRACE(name);
         HostRun run = runLockScreen(plus(device.arguments("2026-03-11T08:00Z"), plus({"--dump", "-"}, test.options)));
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.messagesContaining("leaves the list no room").size(), test.listFrame[3] == 0 ? 1u : 0u)
+            << run.err;
         std::optional<JsonValue> dump = JsonValue::parse(run.out);
         ASSERT_TRUE(dump);
         std::vector<const JsonValue*> lists = viewsOfClass(*dump, "CalendarView");

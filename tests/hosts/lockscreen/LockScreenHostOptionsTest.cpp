@@ -15,6 +15,12 @@
 
 namespace {
 
+std::vector<std::string> plus(std::vector<std::string> arguments, const std::vector<std::string>& more)
+{
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
 std::size_t lineCount(const std::string& text)
 {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -62,6 +68,8 @@ TEST(LockScreenHostOptions, BadInputGivesOneLineAndStatusTwo)
         {{"--locale", "de__DE"}, "--locale wants"},
         {{"--locale", "de_123456789"}, "--locale wants"},
         {{"--locale", "de_DE@"}, "--locale wants"},
+        {{"--locale", "fr_FR."}, "--locale wants"},
+        {{"--locale", "fr_FR.UTF-8.x"}, "--locale wants"},
         {{"--locale", "de_DE@x y"}, "--locale wants"},
         {{"--root", root, "--timezone", "Europe/Atlantis"}, "unknown time zone \"Europe/Atlantis\""},
         {{"--root", aFile.string()}, "is not a folder"},
@@ -77,6 +85,11 @@ TEST(LockScreenHostOptions, BadInputGivesOneLineAndStatusTwo)
         {{"--follow", "--run", "1s", "--run", "2s"}, "--follow takes at most one --run"},
         {{"--png"}, "--png names no file and XDG_RUNTIME_DIR is not set"},
         {{"--png", "--text"}, "XDG_RUNTIME_DIR is not set"},
+        {{"--png", "-", "--text"}, "--png - takes standard output, which --text"},
+        {{"--png", "-", "--follow"}, "give --png a file"},
+        {{"--screen", "8192x8192", "--scale", "4", "--png", "x.png"},
+         "is more than 16384 pixels wide or high, the largest picture: at this scale the screen can be at most "
+         "4096x4096 points"},
         {{"--root", root, "--calendars", (scratch.path() / "missing").string()},
          "cannot read the calendar file or folder"},
         {{"--root", root, "--calendars", aFile.string(), "--calendars", "/dev/null"},
@@ -106,10 +119,42 @@ TEST(LockScreenHostOptions, HelpNamesEveryOption)
 {
     HostRun run = runLockScreen({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option :
-         {"--root", "--calendars", "--at", "--timezone", "--locale", "--screen", "--png", "--dump", "--text", "--run",
-          "--keypad", "--relock", "--stats", "--follow", "--no-clock", "--transparent", "--list-frame", "--scale"})
+    for (const char* option : {"--root",
+                               "--calendars",
+                               "--at",
+                               "--timezone",
+                               "--locale",
+                               "--screen",
+                               "--png",
+                               "--dump",
+                               "--text",
+                               "--run",
+                               "--keypad",
+                               "--relock",
+                               "--stats",
+                               "--follow",
+                               "--no-clock",
+                               "--transparent",
+                               "--list-frame",
+                               "--scale",
+                               "--help",
+                               "0.5 to 4",
+                               "2026-03-11T10:00",
+                               "default: the machine's"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+TEST(LockScreenHostOptions, WithoutAnOutputTheListIsPrintedAndAPictureMayGoToStandardOutput)
+{
+    LockScreenDevice device;
+    HostRun plain = runLockScreen(device.arguments("2026-03-11T08:00Z"));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, runLockScreen(plus(device.arguments("2026-03-11T08:00Z"), {"--text"})).out);
+    EXPECT_FALSE(plain.out.empty());
+
+    HostRun picture = runLockScreen(plus(device.arguments("2026-03-11T08:00Z"), {"--png", "-", "--scale", "1"}));
+    ASSERT_EQ(picture.status, 0) << picture.err;
+    EXPECT_EQ(picture.out.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST(LockScreenHostOptions, DefaultDeviceIsMadeFromTheSampleOnFirstUse)

@@ -3,6 +3,7 @@
 // text, its counts and its log lines.
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -176,6 +177,29 @@ TEST_F(LockScreenHostTest, TextListsEachDayAndEachRow)
                        "  8:30 AM   Dentist \u00b7 High Street 5\n");
 }
 
+TEST_F(LockScreenHostTest, ALineBreakInATitleOrLocationReadsAsACommaInTheRowAndStaysInTheDump)
+{
+    TemporaryDirectory mine;
+    mine.write("home.ics",
+               LockScreenDevice::calendarText("Home", {{"Party\\nupstairs", "20260311T170000Z", "20260311T180000Z",
+                                                        "Roadstar 16\\n12764 Happyville\\nDenmark"}}));
+    const auto arguments = plus(device.arguments(kMorning), {"--calendars", mine.path().string()});
+    HostRun run = runLockScreen(plus(arguments, {"--text"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Wed Mar 11, 2026\n"
+                       "  5:00 PM  Party, upstairs \u00b7 Roadstar 16, 12764 Happyville, Denmark\n");
+
+    run = runLockScreen(plus(arguments, {"--dump", "-"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::optional<JsonValue> dump = JsonValue::parse(run.out);
+    ASSERT_TRUE(dump);
+    std::vector<std::string> texts;
+    for (const JsonValue* label : viewsOfClass(*dump, "UILabel"))
+        texts.push_back((*label)["text"].text());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Party\nupstairs"), texts.end()) << run.out;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Roadstar 16\n12764 Happyville\nDenmark"), texts.end()) << run.out;
+}
+
 TEST_F(LockScreenHostTest, TextFollowsTheLocaleAndTheZone)
 {
     std::vector<std::string> arguments = {
@@ -189,6 +213,38 @@ TEST_F(LockScreenHostTest, TextFollowsTheLocaleAndTheZone)
                        "  ganzt\u00e4gig  Holiday\n"
                        "Fr. 13.03.2026\n"
                        "  09:30      Dentist \u00b7 High Street 5\n");
+}
+
+TEST_F(LockScreenHostTest, TakesLocalesAsLinuxWritesThemAndTheEnvironmentsForDates)
+{
+    struct Case {
+        std::vector<std::string> locale;  // --locale and its value, or nothing
+        std::map<std::string, std::string> environment;  // an empty value unsets
+        std::string firstLine;
+    };
+    const std::map<std::string, std::string> none = {{"LC_ALL", ""}, {"LC_TIME", ""}, {"LANG", ""}};
+    auto with = [&](std::map<std::string, std::string> set) {
+        set.insert(none.begin(), none.end());
+        return set;
+    };
+    const std::vector<Case> cases = {
+        {{"--locale", "fr_FR.UTF-8"}, none, "mer. 11 mars 2026"},
+        {{"--locale", "de_DE.utf8@euro"}, none, "Mi. 11.03.2026"},
+        {{}, with({{"LANG", "en_US.UTF-8"}, {"LC_TIME", "fr_FR.UTF-8"}}), "mer. 11 mars 2026"},
+        {{}, with({{"LC_ALL", "de_DE.UTF-8"}, {"LC_TIME", "fr_FR.UTF-8"}}), "Mi. 11.03.2026"},
+        {{}, with({{"LANG", "de_DE@euro"}}), "Mi. 11.03.2026"},
+        {{}, with({{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}), "Wed Mar 11, 2026"},
+        {{"--locale", "en_US"}, with({{"LC_TIME", "fr_FR.UTF-8"}}), "Wed Mar 11, 2026"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.locale.empty() ? "the environment" : test.locale[1]);
+        std::vector<std::string> arguments = {"--root", device.root().string(), "--timezone", "UTC", "--at", kMorning,
+                                              "--text"};
+        arguments.insert(arguments.end(), test.locale.begin(), test.locale.end());
+        HostRun run = runLockScreen(arguments, test.environment);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), test.firstLine) << run.out;
+    }
 }
 
 TEST_F(LockScreenHostTest, PreferencesShapeTheList)

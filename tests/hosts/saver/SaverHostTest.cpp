@@ -93,6 +93,8 @@ TEST_F(SaverHostTest, AGivenWindowDestroyedUnderItEndsItWithStatusZeroAndOneLine
     arguments.insert(arguments.end(), {"-window-id", std::to_string(window)});
     StartedProgram saver(SAVER_HOST_PATH, arguments, display());
     ASSERT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, window, *expected); })) << saver.errSoFar();
+    // Input is the locker's: the saver listens only to exposures and changes of size.
+    EXPECT_FALSE(client_->anyoneListensToInput(window));
 
     client_->destroy(window);
     ASSERT_TRUE(RunningHost::waitFor([&] { return !saver.running(); }));
@@ -113,6 +115,21 @@ TEST_F(SaverHostTest, XscreensaverWindowFromTheEnvironmentIsDrawnIn)
     StartedProgram saver(SAVER_HOST_PATH, device_.arguments(), environment);
     EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, window, *expected); })) << saver.errSoFar();
     client_->destroy(window);
+    EXPECT_EQ(saver.wait().status, 0);
+}
+
+TEST_F(SaverHostTest, TheRootWindowIsDrawnInWithRoot)
+{
+    std::optional<std::pair<int, int>> size = client_->size(client_->root());
+    ASSERT_TRUE(size);
+    std::optional<ScreenPicture> expected = device_.lockScreenPicture(size->first, size->second);
+    ASSERT_TRUE(expected);
+    std::vector<std::string> arguments = device_.arguments();
+    arguments.push_back("-root");
+    StartedProgram saver(SAVER_HOST_PATH, arguments, display());
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(*client_, client_->root(), *expected); }))
+        << saver.errSoFar();
+    saver.sendSignal(SIGINT);
     EXPECT_EQ(saver.wait().status, 0);
 }
 

@@ -105,6 +105,18 @@ std::optional<std::pair<int, int>> XTestClient::size(std::uint32_t window) const
     return std::make_pair(static_cast<int>(geometry->width), static_cast<int>(geometry->height));
 }
 
+bool XTestClient::anyoneListensToInput(std::uint32_t window) const
+{
+    constexpr std::uint32_t kInput = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                     XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                     XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_MOTION |
+                                     XCB_EVENT_MASK_KEYMAP_STATE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    auto attributes =
+        owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return !attributes || (attributes->all_event_masks & kInput) != 0;
+}
+
 std::uint32_t XTestClient::findWindow(const std::string& title) const
 {
     auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr));

@@ -30,6 +30,8 @@ public:
     void paintBlack(std::uint32_t window);
     // The size of a window; none when there is no such window.
     std::optional<std::pair<int, int>> size(std::uint32_t window) const;
+    // Whether any client listens to the keyboard or the pointer on the window.
+    bool anyoneListensToInput(std::uint32_t window) const;
     // The first top-level window whose WM_NAME is `title`, or 0.
     std::uint32_t findWindow(const std::string& title) const;
 

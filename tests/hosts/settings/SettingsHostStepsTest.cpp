@@ -198,6 +198,12 @@ TEST(SettingsHostSteps, StartsAtTheSettingsListWhenAsked)
     HostRun opened = device.run({"tap Dayvane", "set DateSeparators off"}, {"--list"});
     ASSERT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(storedValue(device.preferences(), "showSeparators"), PlistValue(false));
+
+    HostRun unknown = device.run({}, {"--open", "Foo"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.messages(),
+              std::vector<std::string>{"dayvane-settings: --open: the device has no Settings entry \"Foo\" (it has "
+                                       "\"Dayvane\")"});
 }
 
 TEST(SettingsHostSteps, TheDumpShowsSwitchesCheckMarksAndTheAlert)

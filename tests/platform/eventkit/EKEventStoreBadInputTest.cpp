@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <foundation/NSLog.h>
@@ -248,6 +250,57 @@ TEST(EKEventStoreBadInputTest, ACalendarInUtf16OrWithAByteOrderMarkIsRead)
                       (std::vector<std::string>{line, line, kGoodLine}));
         }
         EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+    }
+}
+
+TEST(EKEventStoreBadInputTest, AHostileCalendarOrSeriesCostsItsOwnRowsOnlyInWhateverOrder)
+{
+    std::string minutely;  // 16 KB that once hid every other calendar's events
+    for (int i = 0; i < 150; ++i)
+        minutely += event(fmt::format(
+            "UID:m{}\r\nSUMMARY:spam\r\nDTSTART:20240101T230000Z\r\nDURATION:PT1M\r\nRRULE:FREQ=MINUTELY;BYHOUR=23\r\n",
+            i));
+    std::string rules;
+    for (int i = 0; i < 8; ++i)
+        rules += fmt::format("RRULE:FREQ=SECONDLY;BYMINUTE={}\r\n", i);
+    const std::string secondly = event("UID:s\r\nSUMMARY:spam\r\nDTSTART:20240101T000000Z\r\n" + rules);
+    const std::string normal =
+        event("UID:n1\r\nSUMMARY:Breakfast\r\nDTSTART:20240101T080000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n") +
+        event("UID:n2\r\nSUMMARY:Standup\r\nDTSTART:20240101T100000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY\r\n") +
+        event("UID:n3\r\nSUMMARY:Tick\r\nDTSTART:20240601T000000Z\r\nDURATION:PT1M\r\nRRULE:FREQ=HOURLY;COUNT=50\r\n");
+    const auto normalRows = [](EKEventStore& store) {
+        std::vector<std::string> rows;
+        for (const auto& event : eventsOf(store, utcDate("2024-06-01 00:00:00"), utcDate("2024-06-08 00:00:00")))
+            if (event->title() != "spam")
+                rows.push_back(describe(*event));
+        return rows;
+    };
+    std::vector<std::string> alone;
+    {
+        StoreFixture device;
+        device.write("Normal.ics", calendar(normal));
+        alone = normalRows(*device.open());
+        ASSERT_EQ(alone.size(), 7u * 2 + 50);
+    }
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+    } cases[] = {
+        {"a calendar of minutely rules before the normal one",
+         {{"A.ics", calendar(minutely)}, {"B.ics", calendar(normal)}}},
+        {"a calendar of minutely rules after the normal one",
+         {{"A.ics", calendar(normal)}, {"B.ics", calendar(minutely)}}},
+        {"a series of many secondly rules before the others", {{"A.ics", calendar(secondly + normal)}}},
+        {"a series of many secondly rules after the others", {{"A.ics", calendar(normal + secondly)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StoreFixture device;
+        for (const auto& [name, text] : c.files)
+            device.write(name, text);
+        LogCapture log;
+        EXPECT_EQ(normalRows(*device.open()), alone);
+        EXPECT_TRUE(log.contains("are left out")) << ::testing::PrintToString(log.lines());
     }
 }
 

@@ -24,6 +24,20 @@ struct ClientFileCase {
 const std::string kAfter = event("UID:after\r\nSUMMARY:After\r\nDTSTART:20240610T100000Z\r\n");
 const std::string kAfterLine = "After 2024-06-10 10:00:00..2024-06-10 10:00:00";
 
+// A definition of a zone from 15 June 2024 on, at +05:00 (+03:00 before).
+std::string zoneFromMidJune(std::string_view names)
+{
+    return fmt::format("BEGIN:VTIMEZONE\r\n{}BEGIN:STANDARD\r\nDTSTART:20240615T000000\r\nTZOFFSETFROM:+0300\r\n"
+                       "TZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+                       names);
+}
+
+std::string eventsAround(std::string_view tzid)
+{
+    return event(fmt::format("UID:b\r\nSUMMARY:Before\r\nDTSTART;TZID={}:20240610T120000\r\n", tzid)) +
+           event(fmt::format("UID:a\r\nSUMMARY:Within\r\nDTSTART;TZID={}:20240620T120000\r\n", tzid));
+}
+
 std::vector<ClientFileCase> clientFileCases()
 {
     return {
@@ -124,6 +138,20 @@ std::vector<ClientFileCase> clientFileCases()
                         "DTSTART;VALUE=DATE:20240611\r\n")),
          {"Weekly 2024-06-03 00:00:00..2024-06-03 23:59:59 all-day",
           "Moved 2024-06-11 00:00:00..2024-06-11 23:59:59 all-day"},
+         {}},
+
+        // Times before the first onset of a file's own zone.
+        {"before its definition, a zone the database knows by its TZID takes the database's rules",
+         calendar(zoneFromMidJune("TZID:Europe/Berlin\r\n") + eventsAround("Europe/Berlin")),
+         {"Before 2024-06-10 10:00:00..2024-06-10 10:00:00", "Within 2024-06-20 07:00:00..2024-06-20 07:00:00"},
+         {}},
+        {"or by its X-LIC-LOCATION",
+         calendar(zoneFromMidJune("TZID:Office\r\nX-LIC-LOCATION:Europe/Berlin\r\n") + eventsAround("Office")),
+         {"Before 2024-06-10 10:00:00..2024-06-10 10:00:00", "Within 2024-06-20 07:00:00..2024-06-20 07:00:00"},
+         {}},
+        {"a zone the database does not know keeps the first TZOFFSETFROM before its definition",
+         calendar(zoneFromMidJune("TZID:Office\r\n") + eventsAround("Office")),
+         {"Before 2024-06-10 09:00:00..2024-06-10 09:00:00", "Within 2024-06-20 07:00:00..2024-06-20 07:00:00"},
          {}},
 
         // DTSTART is the first instance.
