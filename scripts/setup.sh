@@ -17,6 +17,8 @@ packages=(
   xvfb xsecurelock xscreensaver
   # the peer the real-world calendars' occurrences are compared with
   python3-recurring-ical-events
+  # systemd-analyze, which checks the installed user unit
+  systemd
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   # look-alikes for the typewriter, LCD, marker and CJK faces the settings offer

@@ -177,6 +177,29 @@ TEST_F(LockScreenHostTest, TextListsEachDayAndEachRow)
                        "  8:30 AM   Dentist \u00b7 High Street 5\n");
 }
 
+TEST_F(LockScreenHostTest, ALineBreakInATitleOrLocationReadsAsACommaInTheRowAndStaysInTheDump)
+{
+    TemporaryDirectory mine;
+    mine.write("home.ics",
+               LockScreenDevice::calendarText("Home", {{"Party\\nupstairs", "20260311T170000Z", "20260311T180000Z",
+                                                        "Roadstar 16\\n12764 Happyville\\nDenmark"}}));
+    const auto arguments = plus(device.arguments(kMorning), {"--calendars", mine.path().string()});
+    HostRun run = runLockScreen(plus(arguments, {"--text"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Wed Mar 11, 2026\n"
+                       "  5:00 PM  Party, upstairs \u00b7 Roadstar 16, 12764 Happyville, Denmark\n");
+
+    run = runLockScreen(plus(arguments, {"--dump", "-"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::optional<JsonValue> dump = JsonValue::parse(run.out);
+    ASSERT_TRUE(dump);
+    std::vector<std::string> texts;
+    for (const JsonValue* label : viewsOfClass(*dump, "UILabel"))
+        texts.push_back((*label)["text"].text());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Party\nupstairs"), texts.end()) << run.out;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Roadstar 16\n12764 Happyville\nDenmark"), texts.end()) << run.out;
+}
+
 TEST_F(LockScreenHostTest, TextFollowsTheLocaleAndTheZone)
 {
     std::vector<std::string> arguments = {
