@@ -178,7 +178,9 @@ std::optional<std::string> UIRenderContext::pngData() const
     return impl_->surface ? impl_->surface->pngData() : std::nullopt;
 }
 
-bool UIRenderContext::writePNG(const std::string& path) const
+AtomicFileWriter::Result UIRenderContext::writePNG(const std::string& path) const
 {
-    return impl_->surface && impl_->surface->writePNG(path);
+    if (!impl_->surface)
+        return {false, "there is no picture to write"};
+    return impl_->surface->writePNG(path);
 }

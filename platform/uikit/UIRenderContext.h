@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <coregraphics/CGGeometry.h>
+#include <foundation/AtomicFileWriter.h>
 
 class UIColor;
 class UIFont;
@@ -88,8 +89,9 @@ public:
     };
     PixelRows pixelRows() const;
 
-    // Writes the surface as PNG to a real path (not a device path); whole or not at all.
-    bool writePNG(const std::string& path) const;
+    // Writes the surface as PNG to a real path (not a device path) through
+    // AtomicFileWriter: whole or not at all, a device or a pipe in place.
+    AtomicFileWriter::Result writePNG(const std::string& path) const;
     // The same PNG in memory; none when it cannot be made.
     std::optional<std::string> pngData() const;
 

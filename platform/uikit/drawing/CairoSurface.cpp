@@ -288,11 +288,11 @@ std::optional<std::string> CairoSurface::pngData() const
     return SurfacePNGEncoder::encode(surface_);
 }
 
-bool CairoSurface::writePNG(const std::string& path) const
+AtomicFileWriter::Result CairoSurface::writePNG(const std::string& path) const
 {
     std::optional<std::string> bytes = SurfacePNGEncoder::encode(surface_);
     if (!bytes)
-        return false;
-    return static_cast<bool>(AtomicFileWriter::write(path, *bytes, AtomicFileWriter::ExistingPermissions::Replace,
-                                                     std::filesystem::perms(0644)));
+        return {false, "the picture cannot be encoded as PNG"};
+    return AtomicFileWriter::write(path, *bytes, AtomicFileWriter::ExistingPermissions::Replace,
+                                   std::filesystem::perms(0644));
 }

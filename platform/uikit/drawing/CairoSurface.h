@@ -40,7 +40,7 @@ public:
     void drawImage(const CGImageRef& image, CGRect rect) override;
     drawing::Pixel pixelAtPoint(CGPoint point) const override;
     drawing::PixelRows pixelRows() const override;
-    bool writePNG(const std::string& path) const override;
+    AtomicFileWriter::Result writePNG(const std::string& path) const override;
     std::optional<std::string> pngData() const override;
 
 private:

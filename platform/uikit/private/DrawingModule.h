@@ -15,6 +15,7 @@
 
 #include <coregraphics/CGGeometry.h>
 #include <coregraphics/CGImage.h>
+#include <foundation/AtomicFileWriter.h>
 
 namespace drawing {
 
@@ -86,7 +87,7 @@ public:
     virtual void drawImage(const CGImageRef& image, CGRect rect) = 0;
     virtual Pixel pixelAtPoint(CGPoint point) const = 0;
     virtual PixelRows pixelRows() const = 0;
-    virtual bool writePNG(const std::string& path) const = 0;
+    virtual AtomicFileWriter::Result writePNG(const std::string& path) const = 0;
     // The PNG bytes; none when they cannot be made.
     virtual std::optional<std::string> pngData() const = 0;
 };
