@@ -8,6 +8,10 @@
 
 namespace {
 
+// Where cmake --install puts them, from the programs' bin/.
+constexpr const char* kInstalledBundles = "../" DAYVANE_INSTALL_LIBDIR "/dayvane/bundles";
+constexpr const char* kInstalledSampleDevice = "../" DAYVANE_INSTALL_DATADIR "/dayvane/device";
+
 std::optional<std::filesystem::path> existingFolder(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -46,11 +50,16 @@ std::filesystem::path HostFiles::executableFolder()
 
 std::optional<std::filesystem::path> HostFiles::builtBundle(std::string_view name)
 {
-    return existingFolder(executableFolder() / DAYVANE_BUNDLES_RELATIVE_PATH / name);
+    const std::filesystem::path folder = executableFolder();
+    if (std::optional<std::filesystem::path> installed = existingFolder(folder / kInstalledBundles / name))
+        return installed;
+    return existingFolder(folder / DAYVANE_BUNDLES_RELATIVE_PATH / name);
 }
 
 std::optional<std::filesystem::path> HostFiles::sampleDevice()
 {
+    if (std::optional<std::filesystem::path> installed = existingFolder(executableFolder() / kInstalledSampleDevice))
+        return installed;
     return existingFolder(std::filesystem::path(DAYVANE_SOURCE_DIR) / "examples/device");
 }
 

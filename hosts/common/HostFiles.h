@@ -8,11 +8,14 @@
 
 // The files a host program brings along, found from where its executable
 // is, so that it runs from any working folder; and the user's default
-// device folder. Host programs stand one folder below the build tree's
-// hosts/ (build/hosts/NAME/program), beside its bundles/.
+// device folder. Installed, a program stands in PREFIX/bin with the bundles
+// in PREFIX/lib/dayvane/bundles and the sample device in
+// PREFIX/share/dayvane/device; in the build tree it stands one folder below
+// hosts/ (build/hosts/NAME/program), beside bundles/, and the sample device
+// is the source tree's.
 class HostFiles {
 public:
-    // A bundle of the build tree, build/bundles/NAME; none when it is not there.
+    // The installed bundle NAME, else the build tree's; none when neither is there.
     static std::optional<std::filesystem::path> builtBundle(std::string_view name);
     // The sample device that a new default device is made from; none when missing.
     static std::optional<std::filesystem::path> sampleDevice();

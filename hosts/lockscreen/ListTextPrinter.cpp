@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <uikit/UILabel.h>
+#include <uikit/UIStringDrawing.h>
 #include <uikit/UITableView.h>
 #include <uikit/UITableViewCell.h>
 #include <uikit/UIView.h>
@@ -28,8 +29,9 @@ void collectTexts(const UIView& view, std::vector<std::string>& texts)
     if (view.isHidden())
         return;
     if (const auto* label = dynamic_cast<const UILabel*>(&view)) {
-        if (!label->text().empty())
-            texts.push_back(label->text());
+        // A row is one line, as the picture shows it.
+        if (std::string line = singleLineText(label->text()); !line.empty())
+            texts.push_back(std::move(line));
     }
     for (const std::shared_ptr<UIView>& subview : view.subviews())
         collectTexts(*subview, texts);

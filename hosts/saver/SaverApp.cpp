@@ -7,8 +7,6 @@
 #include <foundation/NSLog.h>
 #include <foundation/NSRunLoop.h>
 #include <springboard/SBAwayView.h>
-#include <uikit/UIRenderContext.h>
-#include <uikit/UIViewRenderer.h>
 
 #include "FramePresenter.h"
 #include "lockscreen/LockScreenSession.h"
@@ -84,10 +82,8 @@ void SaverApp::draw()
         NSRunLoop::mainRunLoop().stop();
         return;
     }
-    const double scale = session_->options().scale();
-    UIRenderContext frame(pointsOf(window_.width(), window_.height(), scale), static_cast<CGFloat>(scale));
-    UIViewRenderer::render(*session_->awayView(), frame);
-    presenter_->present(frame.pixelRows(), window_.width(), window_.height());
+    presenter_->drawAndPresent(*session_->awayView(), window_.width(), window_.height(),
+                               static_cast<CGFloat>(session_->options().scale()));
 }
 
 void SaverApp::resized(int width, int height)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <eventkit/EKEventStore.h>
+#include <foundation/AtomicFileWriter.h>
 #include <foundation/DeviceRoot.h>
 #include <foundation/NSDateFormatter.h>
 #include <foundation/NSLog.h>
@@ -270,8 +271,10 @@ std::optional<SimApp::Failure> SimApp::takeStep(const std::string& step)
 std::optional<SimApp::Failure> SimApp::writeOutputs()
 {
     draw();
-    if (options_.screenshotPath() && !surface_->writePNG(*options_.screenshotPath()))
-        return Failure{1, "cannot write the screenshot to " + *options_.screenshotPath()};
+    if (options_.screenshotPath()) {
+        if (AtomicFileWriter::Result written = surface_->writePNG(*options_.screenshotPath()); !written)
+            return Failure{1, "cannot write the screenshot to " + *options_.screenshotPath() + ": " + written.reason};
+    }
     if (options_.dumpPath()) {
         std::shared_ptr<UIView> root = screen(current_)->rootView();
         if (*options_.dumpPath() == "-") {

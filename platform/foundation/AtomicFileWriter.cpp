@@ -63,6 +63,40 @@ std::optional<pid_t> writerOf(std::string_view rest)
     return static_cast<pid_t>(pid);
 }
 
+// A device or a pipe takes the bytes where it stands: there is nothing to
+// replace, and replacing it would put a file in its place.
+AtomicFileWriter::Result writeInPlace(const fs::path& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failure(withErrno("cannot open it"));
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode))) {
+        ::close(fd);
+        return failure("it changed while it was opened");
+    }
+    if (std::optional<std::string> problem = foundation_detail::writeFlushAndClose(fd, bytes, false))
+        return failure(std::move(*problem));
+    return {true, {}};
+}
+
+bool isWrittenInPlace(mode_t mode)
+{
+    return S_ISCHR(mode) || S_ISFIFO(mode);
+}
+
+// What stands at the path when it is neither replaced nor written in place.
+std::string kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "no regular file";
+}
+
 bool isRunning(pid_t pid)
 {
     // EPERM: it runs, as another user.
@@ -77,8 +111,24 @@ AtomicFileWriter::Result AtomicFileWriter::write(const fs::path& path, std::stri
 {
     if (path.filename().empty() || path.filename() == "." || path.filename() == "..")
         return failure("no file name in the path");
+    struct stat standing {};
+    if (::lstat(path.c_str(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
+        if (isWrittenInPlace(standing.st_mode))
+            return writeInPlace(path, bytes);
+        if (!S_ISLNK(standing.st_mode))
+            return failure("it is " + kindOf(standing.st_mode));
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0)
+            return failure(withErrno("it is a link that leads nowhere"));
+        // /dev/stdout to a terminal or a pipe; a file is not written through a link.
+        if (isWrittenInPlace(target.st_mode))
+            return writeInPlace(path, bytes);
+        return failure(S_ISREG(target.st_mode) ? std::string("it is a link, and no file is written through a link")
+                                               : "it is a link to " + kindOf(target.st_mode));
+    }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const mode_t newMode = static_cast<mode_t>(permissions) & 07777;
+    removeAbandonedTemporaryFiles(path);
 
     fs::path temporary;
     int fd = -1;

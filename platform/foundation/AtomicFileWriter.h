@@ -8,10 +8,14 @@
 // through DeviceRoot::resolve first). The bytes go to a temporary file of a
 // name of its own in the same folder, which is flushed to disk and renamed
 // over the target; the folder is flushed too, so that the rename lasts. A
-// reader sees the old file or the new one, never a part. A link at the path
-// is replaced by the file, not followed. On any failure the target stays as
-// it was and no temporary file is left. The folder must exist. Any thread;
-// of two writers of one path, the one that renames last wins, whole.
+// reader sees the old file or the new one, never a part. What stands at
+// the path and is not a regular file is never replaced: a character device
+// or a named pipe, also behind a link (/dev/stdout), takes the bytes in
+// place; anything else (a folder, a socket, a link to a file or to nothing)
+// is refused. On any failure the target stays as it was and no temporary
+// file is left. Before writing, the temporary files that killed writers of
+// the path left are removed. The folder must exist. Any thread; of two
+// writers of one path, the one that renames last wins, whole.
 class AtomicFileWriter {
 public:
     struct Result {

@@ -58,21 +58,22 @@ std::string UILabel::displayedText() const
 
     // A hair of slack so that a text measured at exactly the width stays whole.
     constexpr CGFloat slack = 0.01f;
+    const std::string line = singleLineText(text_);
     std::string result;
-    if (sizeWithFont(text_, drawnFont).width <= width + slack) {
-        result = text_;
+    if (line.empty() || sizeWithFont(line, drawnFont).width <= width + slack) {
+        result = line;
     } else {
-        std::vector<std::size_t> boundaries = codePointBoundaries(text_);
+        std::vector<std::size_t> boundaries = codePointBoundaries(line);
         // The longest prefix that fits with the ellipsis: the measure grows with the prefix.
         std::size_t low = 0, high = boundaries.size() - 2;  // count of code points kept
         while (low < high) {
             std::size_t middle = (low + high + 1) / 2;
-            if (sizeWithFont(cutAt(text_, boundaries[middle]), drawnFont).width <= width + slack)
+            if (sizeWithFont(cutAt(line, boundaries[middle]), drawnFont).width <= width + slack)
                 low = middle;
             else
                 high = middle - 1;
         }
-        result = cutAt(text_, boundaries[low]);
+        result = cutAt(line, boundaries[low]);
     }
     truncation_ = {text_, drawnFont, width, result};
     return result;
@@ -80,7 +81,7 @@ std::string UILabel::displayedText() const
 
 CGSize UILabel::sizeThatFits(CGSize) const
 {
-    CGSize size = sizeWithFont(text_, font());
+    CGSize size = sizeWithFont(singleLineText(text_), font());
     return size;
 }
 

@@ -14,7 +14,8 @@ enum UITextAlignment : int {
 };
 
 // One line of text, vertically centred in the bounds and cut at the tail
-// with an ellipsis when it is too long. Takes no touches.
+// with an ellipsis when it is too long; line breaks in the text read as
+// ", " (see singleLineText). Takes no touches.
 class UILabel : public UIView {
 public:
     explicit UILabel(CGRect frame = CGRectZero);
@@ -48,8 +49,8 @@ public:
     UITextAlignment textAlignment() const { return textAlignment_; }
     void setTextAlignment(UITextAlignment alignment) { textAlignment_ = alignment; }
 
-    // The text as drawn at the current width: whole, or cut at the tail
-    // with "…" appended so that it fits (just "…" when nothing else does).
+    // The text as drawn at the current width, on one line: whole, or cut at
+    // the tail with "…" appended so that it fits (just "…" when nothing else does).
     std::string displayedText() const;
 
     CGSize sizeThatFits(CGSize size) const override;

@@ -74,8 +74,8 @@ bool UIViewRenderer::writePNG(UIView& root, CGFloat scale, const std::string& pa
         return false;
     UIRenderContext context(root.bounds().size, scale);
     render(root, context);
-    if (!context.writePNG(path)) {
-        NSLog("UIViewRenderer: could not write %s", path);
+    if (AtomicFileWriter::Result written = context.writePNG(path); !written) {
+        NSLog("UIViewRenderer: could not write %s: %s", path, written.reason);
         return false;
     }
     return true;

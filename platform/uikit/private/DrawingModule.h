@@ -15,6 +15,7 @@
 
 #include <coregraphics/CGGeometry.h>
 #include <coregraphics/CGImage.h>
+#include <foundation/AtomicFileWriter.h>
 
 namespace drawing {
 
@@ -86,7 +87,7 @@ public:
     virtual void drawImage(const CGImageRef& image, CGRect rect) = 0;
     virtual Pixel pixelAtPoint(CGPoint point) const = 0;
     virtual PixelRows pixelRows() const = 0;
-    virtual bool writePNG(const std::string& path) const = 0;
+    virtual AtomicFileWriter::Result writePNG(const std::string& path) const = 0;
     // The PNG bytes; none when they cannot be made.
     virtual std::optional<std::string> pngData() const = 0;
 };
@@ -101,6 +102,11 @@ public:
     virtual CGSize measure(std::string_view text, const std::string& description) = 0;
     // A clear surface of whole pixels, drawn on in points at the scale.
     virtual std::unique_ptr<Surface> makeSurface(int pixelWidth, int pixelHeight, CGFloat scale) = 0;
+    // The same on pixels the caller keeps (rows of `stride` bytes of 32-bit
+    // premultiplied ARGB words), cleared first and drawn in place; they must
+    // outlive the surface.
+    virtual std::unique_ptr<Surface> makeSurfaceOnPixels(std::uint8_t* data, int pixelWidth, int pixelHeight,
+                                                         int stride, CGFloat scale) = 0;
 
 protected:
     ~Module() = default;

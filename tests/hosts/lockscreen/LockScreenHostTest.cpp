@@ -7,9 +7,14 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "HostProgram.h"
 #include "JsonValue.h"
@@ -177,6 +182,29 @@ TEST_F(LockScreenHostTest, TextListsEachDayAndEachRow)
                        "  8:30 AM   Dentist \u00b7 High Street 5\n");
 }
 
+TEST_F(LockScreenHostTest, ALineBreakInATitleOrLocationReadsAsACommaInTheRowAndStaysInTheDump)
+{
+    TemporaryDirectory mine;
+    mine.write("home.ics",
+               LockScreenDevice::calendarText("Home", {{"Party\\nupstairs", "20260311T170000Z", "20260311T180000Z",
+                                                        "Roadstar 16\\n12764 Happyville\\nDenmark"}}));
+    const auto arguments = plus(device.arguments(kMorning), {"--calendars", mine.path().string()});
+    HostRun run = runLockScreen(plus(arguments, {"--text"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Wed Mar 11, 2026\n"
+                       "  5:00 PM  Party, upstairs \u00b7 Roadstar 16, 12764 Happyville, Denmark\n");
+
+    run = runLockScreen(plus(arguments, {"--dump", "-"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::optional<JsonValue> dump = JsonValue::parse(run.out);
+    ASSERT_TRUE(dump);
+    std::vector<std::string> texts;
+    for (const JsonValue* label : viewsOfClass(*dump, "UILabel"))
+        texts.push_back((*label)["text"].text());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Party\nupstairs"), texts.end()) << run.out;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Roadstar 16\n12764 Happyville\nDenmark"), texts.end()) << run.out;
+}
+
 TEST_F(LockScreenHostTest, TextFollowsTheLocaleAndTheZone)
 {
     std::vector<std::string> arguments = {
@@ -291,6 +319,55 @@ TEST_F(LockScreenHostTest, PictureIsTheScreenAtScaleTwoWrittenInTheWorkingFolder
     };
     EXPECT_EQ(bigEndian(16), 640u);
     EXPECT_EQ(bigEndian(20), 1136u);
+}
+
+// The picture and the dump go into a device or a pipe where it stands (of
+// the test's own: the machine's are never touched); the writer says why
+// when it cannot, and takes away what killed writers left.
+TEST_F(LockScreenHostTest, OutputsGoIntoDevicesAndPipesAndNeverReplaceThem)
+{
+    TemporaryDirectory work;
+    const std::filesystem::path pipe = work.path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = readWholeFile(pipe); });
+    HostRun run = runLockScreen(plus(device.arguments(kMorning), {"--png", pipe.string()}));
+    reader.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(piped.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+    const std::filesystem::path null = work.path() / "null";
+    const std::filesystem::path full = work.path() / "full";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+        ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        run = runLockScreen(plus(device.arguments(kMorning), {"--png", null.string(), "--dump", null.string()}));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::filesystem::is_character_file(null));
+        run = runLockScreen(plus(device.arguments(kMorning), {"--png", full.string()}));
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.messagesContaining("could not write " + full.string() + ": writing failed: No space left").size(),
+                  1u)
+            << run.err;
+        EXPECT_TRUE(std::filesystem::is_character_file(full));
+    }
+
+    // Left by a picture writer that was killed.
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    work.write(".shot.png.tmp-" + std::to_string(dead) + "-0-4711", "half a picture");
+    run = runLockScreen(plus(device.arguments(kMorning), {"--png", (work.path() / "shot.png").string()}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = {"pipe", "shot.png"};
+    if (std::filesystem::exists(null))
+        expected = {"full", "null", "pipe", "shot.png"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(LockScreenHostTest, TheListFindsItsBundlesDotAndStrings)

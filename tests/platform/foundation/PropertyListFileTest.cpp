@@ -620,11 +620,11 @@ TEST_F(PropertyListFileTest, AFailedAtomicWriteKeepsTheOldFile)
 
 TEST_F(PropertyListFileTest, AFailedRenameLeavesNoTemporaryFile)
 {
-    // A folder with content where the file should be: the rename fails.
+    // A folder with content where the file should be: never renamed over.
     device.write("User/Library/Preferences/com.brindlework.Dayvane.plist/inside", "x");
     LogCapture log;
     EXPECT_FALSE(PropertyListFile::writeToFile(NSDictionary{{"a", PlistValue(1)}}, kPreferences, true));
-    EXPECT_TRUE(log.contains("renaming failed"));
+    EXPECT_TRUE(log.contains("it is a folder"));
     EXPECT_EQ(std::distance(fs::directory_iterator(realPath(kPreferences).parent_path()), fs::directory_iterator()), 1);
     EXPECT_FALSE(PropertyListFile::writeToFile(NSDictionary{{"a", PlistValue(1)}}, "/User/NoFolder/x.plist", true));
     EXPECT_FALSE(PropertyListFile::writeToFile(NSDictionary{{"a", PlistValue(1)}}, "/User/NoFolder/x.plist", false));

@@ -269,6 +269,40 @@ TEST(UILabelText, ALongTextIsCutAtTheTailWithAnEllipsis)
     EXPECT_EQ(label.displayedText(), "Lunch");
 }
 
+TEST(UILabelText, LineBreaksAndControlsReadAsACommaOnTheOneLine)
+{
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"Roadstar 16\n12764 Happyville\nDenmark", "Roadstar 16, 12764 Happyville, Denmark"},
+        {"Room 1\tBuilding B", "Room 1, Building B"},
+        {"A\r\n\r\nB", "A, B"},  // a run reads as one
+        {"A \n  B", "A, B"},  // with the blanks around it
+        {"Street 5,\nTown", "Street 5, Town"},  // no second comma
+        {"\n  Leading and trailing \n", "Leading and trailing"},
+        {"Bell\x07 and DEL\x7F", "Bell, and DEL"},
+        {"Next\xC2\x85line\xE2\x80\xA8sep\xE2\x80\xA9para", "Next, line, sep, para"},
+        {"Caf\xC3\xA9 \xE2\x80\x94 fine", "Caf\xC3\xA9 \xE2\x80\x94 fine"},
+        {"\n\t\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(singleLineText(c.text), c.line);
+    }
+
+    // The label draws and measures the one line and keeps its text as set.
+    auto font = UIFont::systemFontOfSize(14);
+    UILabel label(CGRectMake(0, 0, 2000, 20));
+    label.setFont(font);
+    label.setText("Roadstar 16\n12764 Happyville");
+    EXPECT_EQ(label.text(), "Roadstar 16\n12764 Happyville");
+    EXPECT_EQ(label.displayedText(), "Roadstar 16, 12764 Happyville");
+    EXPECT_EQ(label.sizeThatFits(CGSizeMake(2000, 20)).width,
+              sizeWithFont("Roadstar 16, 12764 Happyville", font).width);
+}
+
 TEST(UILabelText, TruncationKeepsWholeCharacters)
 {
     UILabel label(CGRectMake(0, 0, 60, 20));
