@@ -202,13 +202,7 @@ TEST_F(SyncedAccountsTest, AFollowingListKeepsUpWithTheServerAndTheChoiceHolds)
     const fs::path preferences = root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist";
     std::string chosen;
 
-    struct Step {
-        std::string what;
-        std::function<void()> change;
-        std::vector<std::string> shown;
-        std::vector<std::string> gone;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<FollowStep> steps = {
         {"an event added and one deleted on the server, then synced",
          [&] {
              put("work/lunch.ics", event("lunch", "Team lunch", day1 + "T120000Z"));
@@ -251,21 +245,7 @@ TEST_F(SyncedAccountsTest, AFollowingListKeepsUpWithTheServerAndTheChoiceHolds)
          {"Flight", "Team lunch"},
          {"Dinner"}},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        EXPECT_TRUE(RunningHost::waitFor([&] {
-            const std::string text = latest();
-            for (const std::string& fragment : step.shown)
-                if (!shows(text, fragment))
-                    return false;
-            for (const std::string& fragment : step.gone)
-                if (shows(text, fragment))
-                    return false;
-            return true;
-        })) << latest()
-            << host.err();
-    }
+    followSteps(host, steps);
 
     host.signal(SIGTERM);
     EXPECT_EQ(host.wait(), 0) << host.err();
