@@ -135,7 +135,7 @@ std::vector<BadInputCase> badInputCases()
         {"an event inside another component",
          calendar("BEGIN:X-WRAPPER\r\n" + kGood + "END:X-WRAPPER\r\n"),
          {},
-         "the VEVENT on line 5 lies inside a X-WRAPPER; passed over"},
+         "the VEVENT on line 5 (UID good) lies inside a X-WRAPPER; passed over"},
     };
 }
 
