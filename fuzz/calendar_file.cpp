@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     EKEventStore store;
-    if (store.calendars().size() != 1)
+    // A file that holds no iCalendar data is no calendar, and says so.
+    if (store.calendars().size() > 1 || (store.calendars().empty() && !log.contains("holds no iCalendar data")))
         fail("the file is no calendar", "");
     for (const auto& calendar : store.calendars())
         if (calendar->title() && !isValidUtf8(*calendar->title()))
