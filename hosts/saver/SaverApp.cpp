@@ -38,6 +38,15 @@ SaverApp::~SaverApp()
 
 int SaverApp::run()
 {
+    // A locker may end the saver while it is still starting (a key pressed
+    // at once): held from here, the signal is taken by the run loop once it
+    // runs, and the saver ends as cleanly as later.
+    sigset_t early;
+    sigemptyset(&early);
+    for (int signal : {SIGINT, SIGTERM, SIGUSR1})
+        sigaddset(&early, signal);
+    sigprocmask(SIG_BLOCK, &early, nullptr);
+
     if (std::optional<SaverWindow::Failure> failure = window_.open(options_)) {
         std::fprintf(stderr, "dayvane-saver: %s\n", failure->message.c_str());
         return failure->status;
