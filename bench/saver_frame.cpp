@@ -1,9 +1,9 @@
 // One frame of the saver at a desktop's and a 4K screen's size: the lock
 // screen of the sample device (wallpaper, clock, the list in its column)
-// drawn off-screen with the renderer and put into a window of a virtual X
-// server, as dayvane-saver does at each refresh. Draw alone, and draw and
-// put (through shared memory where the server offers it), each waited for
-// by a round trip. Counters: the frame's bytes and the process's peak
+// drawn with the renderer and put into a window of a virtual X server, as
+// dayvane-saver does at each refresh. Draw alone (off-screen), and draw and
+// put (drawn in place in shared memory where the server offers it), each
+// waited for by a round trip. Counters: the frame's bytes and the process's peak
 // resident memory. Needs $DISPLAY and $DAYVANE_BENCH_DEVICE (a device
 // folder); bench/saver-frame.sh gives both.
 #include <benchmark/benchmark.h>
@@ -96,10 +96,12 @@ void frame(benchmark::State& state, bool put)
         return;
     }
     for (auto _ : state) {
-        UIRenderContext context(CGSizeMake(width, height), 1);
-        UIViewRenderer::render(*screen->session->awayView(), context);
-        if (put)
-            screen->presenter->present(context.pixelRows(), width, height);
+        if (put) {
+            screen->presenter->drawAndPresent(*screen->session->awayView(), width, height, 1);
+        } else {
+            UIRenderContext context(CGSizeMake(width, height), 1);
+            UIViewRenderer::render(*screen->session->awayView(), context);
+        }
         waitForServer(screen->connection);
     }
     if (put)

@@ -39,3 +39,14 @@ install(CODE "
     \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/systemd/user/dayvane-lockscreen.service\" @ONLY)
   message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/systemd/user/dayvane-lockscreen.service\")
 ")
+
+# xsecurelock's saver module, naming the installed saver.
+if(TARGET dayvane-saver)
+  install(CODE "
+    set(saver_program \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dayvane-saver\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/examples/xsecurelock/saver_dayvane.in\"
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/dayvane/saver_dayvane\" @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/dayvane/saver_dayvane\")
+  ")
+endif()

@@ -30,6 +30,7 @@ const char* verbName(SettingsStep::Verb verb)
     case SettingsStep::Verb::Choose: return "choose";
     case SettingsStep::Verb::Back: return "back";
     case SettingsStep::Verb::Switch: return "switch";
+    case SettingsStep::Verb::Dismiss: return "dismiss";
     }
     return "";
 }
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const SettingsStep& step = *parsed.step;
     std::string again = verbName(step.verb);
-    if (step.verb != SettingsStep::Verb::Back)
+    if (step.verb != SettingsStep::Verb::Back && step.verb != SettingsStep::Verb::Dismiss)
         again += " " + quoted(step.row);
     if (step.verb == SettingsStep::Verb::Set || step.verb == SettingsStep::Verb::Choose ||
         step.verb == SettingsStep::Verb::Switch)

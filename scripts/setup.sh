@@ -15,6 +15,8 @@ packages=(
   # the virtual X server the window's tests start, and the screen lockers
   # the saver's tests run it under
   xvfb xsecurelock xscreensaver
+  # the CalDAV server, the sync tool and the client the synced accounts' tests run
+  radicale vdirsyncer curl
   # the peer the real-world calendars' occurrences are compared with
   python3-recurring-ical-events
   # systemd-analyze, which checks the installed user unit

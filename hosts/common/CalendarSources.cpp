@@ -1,6 +1,7 @@
 #include "common/CalendarSources.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -32,6 +33,21 @@ bool isReadableFile(const fs::path& file)
     return fs::is_regular_file(file, error) && ::access(file.c_str(), R_OK) == 0;
 }
 
+// Why a source is neither, in the system's words where it has them.
+std::string whyUnreadable(const fs::path& source)
+{
+    std::error_code error;
+    fs::file_status status = fs::status(source, error);
+    if (error)
+        return error.message();
+    if (!fs::is_directory(status) && !fs::is_regular_file(status))
+        return "it is neither a file nor a folder";
+    if (::access(source.c_str(), fs::is_directory(status) ? R_OK | X_OK : R_OK) != 0)
+        return std::error_code(errno, std::generic_category()).message();
+    fs::directory_iterator listing(source, error);
+    return error ? error.message() : "it cannot be read";
+}
+
 }  // namespace
 
 std::vector<fs::path>& CalendarSources::mounted()
@@ -55,7 +71,7 @@ std::optional<std::string> CalendarSources::mount(const std::vector<fs::path>& g
     std::vector<fs::path> identities;
     for (const fs::path& source : given) {
         if (!isReadableFolder(source) && !isReadableFile(source))
-            return "cannot read the calendar file or folder " + source.string();
+            return "cannot read the calendar file or folder " + source.string() + ": " + whyUnreadable(source);
         std::error_code error;
         const fs::path absolute = fs::absolute(source, error).lexically_normal();
         fs::path identity = fs::canonical(source, error);

@@ -101,6 +101,8 @@ std::optional<std::string> DeviceOptions::prepareRoot(const Say& say) const
     std::error_code error;
     std::filesystem::path absoluteRoot = std::filesystem::absolute(root, error);
     DeviceRoot::setRoot(error ? root : absoluteRoot);
+    // A person reads the log lines, and looks for their files, not the device's.
+    DeviceRoot::setMessagesNameRealPaths(true);
     return std::nullopt;
 }
 

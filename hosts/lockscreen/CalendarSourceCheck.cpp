@@ -10,9 +10,8 @@ void CalendarSourceCheck::check()
         std::error_code error;
         const bool there = std::filesystem::exists(source, error);
         if (!there && missing_.insert(source).second)
-            NSLog("dayvane-lockscreen: the calendars at %s are gone; the list goes on with the others",
-                  source.string());
+            NSLog("the calendars at %s are gone; the list goes on with the others", source.string());
         else if (there && missing_.erase(source))
-            NSLog("dayvane-lockscreen: the calendars at %s are back", source.string());
+            NSLog("the calendars at %s are back", source.string());
     }
 }

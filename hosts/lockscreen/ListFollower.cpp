@@ -176,8 +176,8 @@ void ListFollower::write(bool listChanged)
     screen_.redrawClock();
     std::optional<std::string> failure = screen_.write(listChanged);
     if (failure && failure != lastFailure_)
-        NSLog("dayvane-lockscreen: %s; trying again at the next change", *failure);
+        NSLog("%s; trying again at the next change", *failure);
     else if (!failure && lastFailure_)
-        NSLog("dayvane-lockscreen: the outputs are written again");
+        NSLog("the outputs are written again");
     lastFailure_ = std::move(failure);
 }

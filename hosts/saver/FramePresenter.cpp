@@ -7,7 +7,7 @@
 #include <sys/shm.h>
 #include <vector>
 
-#include <foundation/NSLog.h>
+#include <uikit/UIViewRenderer.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -95,16 +95,52 @@ void FramePresenter::detachSharedMemory()
     sharedId_ = -1;
 }
 
-void FramePresenter::present(const UIRenderContext::PixelRows& frame, int width, int height)
+void FramePresenter::drawAndPresent(UIView& root, int width, int height, CGFloat scale)
 {
     // A display that went away is told by the window; nothing is sent to it.
     if (width <= 0 || height <= 0 || xcb_connection_has_error(connection_))
         return;
     resize(width, height);
+    if (!segment_) {
+        UIRenderContext frame(CGSizeMake(static_cast<CGFloat>(width / scale), static_cast<CGFloat>(height / scale)),
+                              scale);
+        UIViewRenderer::render(root, frame);
+        present(frame.pixelRows(), width, height);
+        return;
+    }
+    // Drawn where the server reads it: no second copy of a frame.
+    {
+        UIRenderContext frame(
+            UIRenderContext::PixelBuffer{shared_, width_, height_, static_cast<int>(width_ * kBytesAPixel)}, scale);
+        UIViewRenderer::render(root, frame);
+    }
+    putSharedMemory();
+    copyToWindow();
+}
+
+void FramePresenter::present(const UIRenderContext::PixelRows& frame, int width, int height)
+{
+    if (width <= 0 || height <= 0 || xcb_connection_has_error(connection_))
+        return;
+    resize(width, height);
     upload(frame);
+    copyToWindow();
+}
+
+void FramePresenter::copyToWindow()
+{
     xcb_copy_area(connection_, pixmap_, window_, gc_, 0, 0, 0, 0, static_cast<std::uint16_t>(width_),
                   static_cast<std::uint16_t>(height_));
     xcb_flush(connection_);
+}
+
+void FramePresenter::putSharedMemory()
+{
+    xcb_shm_put_image(connection_, pixmap_, gc_, static_cast<std::uint16_t>(width_),
+                      static_cast<std::uint16_t>(height_), 0, 0, static_cast<std::uint16_t>(width_),
+                      static_cast<std::uint16_t>(height_), 0, 0, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+    // The next frame is drawn into the segment again: the server must be done reading it.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 void FramePresenter::upload(const UIRenderContext::PixelRows& frame)
@@ -128,11 +164,7 @@ void FramePresenter::upload(const UIRenderContext::PixelRows& frame)
     };
     if (segment_) {
         copyRows(shared_, 0, height_);
-        xcb_shm_put_image(connection_, pixmap_, gc_, static_cast<std::uint16_t>(width_),
-                          static_cast<std::uint16_t>(height_), 0, 0, static_cast<std::uint16_t>(width_),
-                          static_cast<std::uint16_t>(height_), 0, 0, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
-        // The next frame writes the segment again: the server must be done reading it.
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        putSharedMemory();
         return;
     }
     const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(connection_)) * 4;

@@ -7,8 +7,6 @@
 #include <foundation/NSLog.h>
 #include <foundation/NSRunLoop.h>
 #include <springboard/SBAwayView.h>
-#include <uikit/UIRenderContext.h>
-#include <uikit/UIViewRenderer.h>
 
 #include "FramePresenter.h"
 #include "lockscreen/LockScreenSession.h"
@@ -40,6 +38,15 @@ SaverApp::~SaverApp()
 
 int SaverApp::run()
 {
+    // A locker may end the saver while it is still starting (a key pressed
+    // at once): held from here, the signal is taken by the run loop once it
+    // runs, and the saver ends as cleanly as later.
+    sigset_t early;
+    sigemptyset(&early);
+    for (int signal : {SIGINT, SIGTERM, SIGUSR1})
+        sigaddset(&early, signal);
+    sigprocmask(SIG_BLOCK, &early, nullptr);
+
     if (std::optional<SaverWindow::Failure> failure = window_.open(options_)) {
         std::fprintf(stderr, "dayvane-saver: %s\n", failure->message.c_str());
         return failure->status;
@@ -84,10 +91,8 @@ void SaverApp::draw()
         NSRunLoop::mainRunLoop().stop();
         return;
     }
-    const double scale = session_->options().scale();
-    UIRenderContext frame(pointsOf(window_.width(), window_.height(), scale), static_cast<CGFloat>(scale));
-    UIViewRenderer::render(*session_->awayView(), frame);
-    presenter_->present(frame.pixelRows(), window_.width(), window_.height());
+    presenter_->drawAndPresent(*session_->awayView(), window_.width(), window_.height(),
+                               static_cast<CGFloat>(session_->options().scale()));
 }
 
 void SaverApp::resized(int width, int height)

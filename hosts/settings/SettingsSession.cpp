@@ -21,7 +21,6 @@
 #include "SettingsStepRunner.h"
 #include "common/HostFiles.h"
 #include "common/OneLineText.h"
-#include "common/RealPath.h"
 
 namespace {
 
@@ -205,7 +204,7 @@ std::optional<SettingsSession::Failure> SettingsSession::perform(const SettingsS
     }
     const PSListController::StoreFailure& first = result.failures.front();
     return Failure{1, "step " + quotedText(step.text) + " was not stored: cannot write " +
-                          quotedText(realPathText(first.devicePath)) + " (" + first.reason +
+                          quotedText(DeviceRoot::realPathText(first.devicePath)) + " (" + first.reason +
                           "); the file is as it was"};
 }
 

@@ -33,28 +33,59 @@ enum HeaderFlags : std::uint8_t {
     kHasAppleColor = 4,
 };
 
-// A damaged index must be told from a good one; this is no defence
-// against someone who writes the cache on purpose, who could as well
-// write the calendars.
-std::uint64_t checksumOf(std::string_view bytes)
+void mix(std::uint64_t& hash, std::uint64_t word)
 {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ bytes.size();
-    const auto mix = [&](std::uint64_t word) {
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-        hash ^= hash >> 29;
-    };
-    std::size_t position = 0;
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 29;
+}
+
+// Mixes in the bytes from `position` on, a word at a time, and ends the hash.
+std::uint64_t finished(std::uint64_t hash, std::string_view bytes, std::size_t position)
+{
     for (; position + 8 <= bytes.size(); position += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + position, 8);
-        mix(word);
+        mix(hash, word);
     }
     std::uint64_t tail = 0;
     std::memcpy(&tail, bytes.data() + position, bytes.size() - position);
-    mix(tail);
+    mix(hash, tail);
     hash ^= hash >> 31;
     hash *= 0xC4CEB9FE1A85EC53ULL;
     return hash ^ (hash >> 33);
+}
+
+constexpr std::uint64_t kSeed = 0x9E3779B97F4A7C15ULL;
+// How far a pass goes before it lets go of the bytes behind it.
+constexpr std::size_t kReleaseBytes = 1024 * 1024;
+
+// Names an index file after its calendar; kept as it was, so that an index
+// of an earlier version is found and replaced, not left behind.
+std::uint64_t nameHashOf(std::string_view path)
+{
+    return finished(kSeed ^ path.size(), path, 0);
+}
+
+// A damaged index must be told from a good one; this is no defence
+// against someone who writes the cache on purpose, who could as well
+// write the calendars. Four independent lanes, so that the multiplications
+// overlap: an index of many events is checked at memory speed.
+std::uint64_t checksumOf(std::string_view bytes, const CalendarIndexFile::Release& release = {})
+{
+    std::uint64_t lanes[4] = {kSeed ^ bytes.size(), 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                              0x27D4EB2F165667C5ULL};
+    std::size_t position = 0;
+    for (; position + 32 <= bytes.size(); position += 32) {
+        std::uint64_t words[4];
+        std::memcpy(words, bytes.data() + position, 32);
+        for (int lane = 0; lane < 4; ++lane)
+            mix(lanes[lane], words[lane]);
+        if (release && position % kReleaseBytes == 0)
+            release(position);
+    }
+    for (int lane = 1; lane < 4; ++lane)
+        mix(lanes[0], lanes[lane]);
+    return finished(lanes[0], bytes, position);
 }
 
 class Writer {
@@ -83,7 +114,19 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    explicit Reader(std::string_view bytes, const CalendarIndexFile::Release* release = nullptr)
+        : bytes_(bytes), release_(release)
+    {
+    }
+
+    // Tells the bytes' owner that those read so far are no longer needed, now and then.
+    void releaseBehind()
+    {
+        if (release_ && position_ - released_ >= kReleaseBytes) {
+            released_ = position_;
+            (*release_)(position_);
+        }
+    }
 
     template <typename Number> bool number(Number& value)
     {
@@ -112,6 +155,8 @@ public:
 private:
     std::string_view bytes_;
     std::size_t position_ = 0;
+    const CalendarIndexFile::Release* release_;
+    std::size_t released_ = 0;
 };
 
 void encodeIndex(Writer& out, const CalendarFileIndex& index)
@@ -170,6 +215,7 @@ bool decodeIndex(Reader& in, std::int64_t size, CalendarFileIndex& index)
         return false;
     index.events.resize(count);
     for (EventComponent& event : index.events) {
+        in.releaseBehind();
         std::uint8_t flags = 0;
         if (!in.number(event.begin) || !in.number(event.end) || !in.number(event.lineNumber) ||
             !in.number(event.uidOffset) || !in.number(event.uidLength) || !in.number(flags) ||
@@ -244,8 +290,9 @@ std::string CalendarIndexFile::encode(const std::filesystem::path& calendarPath,
     return std::move(file.bytes());
 }
 
-std::optional<CalendarIndexFile::Contents>
-CalendarIndexFile::decode(std::string_view bytes, const std::filesystem::path& calendarPath, std::string& problem)
+std::optional<CalendarIndexFile::Contents> CalendarIndexFile::decode(std::string_view bytes,
+                                                                     const std::filesystem::path& calendarPath,
+                                                                     std::string& problem, const Release& release)
 {
     std::uint32_t version = 0, byteOrder = 0;
     std::uint64_t size = 0, checksum = 0;
@@ -263,11 +310,14 @@ CalendarIndexFile::decode(std::string_view bytes, const std::filesystem::path& c
         return std::nullopt;
     }
     const std::string_view body = bytes.substr(kHeaderBytes);
-    if (size != body.size() || checksumOf(body) != checksum) {
+    Release releaseInBody;
+    if (release)
+        releaseInBody = [&](std::size_t offset) { release(kHeaderBytes + offset); };
+    if (size != body.size() || checksumOf(body, releaseInBody) != checksum) {
         problem = size != body.size() ? "it is cut or too long" : "it is damaged";
         return std::nullopt;
     }
-    Reader in(body);
+    Reader in(body, release ? &releaseInBody : nullptr);
     std::string calendar;
     std::uint32_t count = 0;
     if (!in.text(calendar) || !in.count(count, kLeastEntryBytes)) {
@@ -316,7 +366,7 @@ std::optional<std::filesystem::path> CalendarIndexFile::locationFor(const std::f
         return std::nullopt;
     }
     const std::string path = calendarPath.string();
-    return *folder / fmt::format("{:016x}.index", checksumOf(path));
+    return *folder / fmt::format("{:016x}.index", nameHashOf(path));
 }
 
 }  // namespace eventkit_detail

@@ -13,6 +13,7 @@
 #include <eventkit/private/CalendarFileIndex.h>
 #include <eventkit/private/ContentLineReader.h>
 #include <eventkit/private/ICalendarContent.h>
+#include <eventkit/private/MappedFile.h>
 #include <eventkit/private/ParallelWork.h>
 #include <eventkit/private/StoreLog.h>
 #include <eventkit/private/Utf8Text.h>
@@ -326,7 +327,7 @@ void CalendarSource::buildGroups()
             groupOfEvent_[f][e] = group;
         }
     }
-    keptGroups_.clear();
+    keptGroups_ = {};
     // Members of each group side by side, in the order of the files and events.
     groupStarts_.assign(groups + 1, 0);
     for (const std::vector<std::uint32_t>& ofFile : groupOfEvent_)
@@ -374,14 +375,15 @@ void CalendarSource::readKeptIndex()
         logCalendarProblem(devicePath_,
                            fmt::format("its index {} is ignored and made anew: {}", path->filename().string(), why));
     };
-    const FileRead read = readFile(*path, CalendarIndexFile::kMaximumBytes);
-    if (!read.ok()) {
-        ignored(fmt::format("it {}", read.problem));
+    // Mapped, not read: what is decoded is copied out, the bytes are not kept.
+    const MappedFile mapped(*path, CalendarIndexFile::kMaximumBytes);
+    if (!mapped.ok()) {
+        ignored(fmt::format("it {}", mapped.problem()));
         return;
     }
     std::string problem;
-    if (std::optional<CalendarIndexFile::Contents> contents =
-            CalendarIndexFile::decode(read.bytes, realPath_, problem)) {
+    if (std::optional<CalendarIndexFile::Contents> contents = CalendarIndexFile::decode(
+            mapped.bytes(), realPath_, problem, [&](std::size_t offset) { mapped.releaseBefore(offset); })) {
         keptEntries_ = std::move(contents->entries);
         keptGroups_ = std::move(contents->groups);
     } else {
@@ -447,8 +449,8 @@ void CalendarSource::loadFiles()
     if (taken != keptEntries_.size())
         indexOutdated_ = true;  // it holds files that are gone
     if (!sameFiles || taken != files_.size())
-        keptGroups_.clear();
-    keptEntries_.clear();
+        keptGroups_ = {};
+    keptEntries_ = {};
 }
 
 void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEvent>>& out)
@@ -479,7 +481,11 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
 
 std::vector<std::uint32_t> CalendarSource::wantedGroups(const EventQuery& query)
 {
-    ++queryCount_;
+    // Marks from before a wrap could pass for this query's.
+    if (++queryCount_ == 0) {
+        std::fill(groupMarks_.begin(), groupMarks_.end(), 0);
+        queryCount_ = 1;
+    }
     std::vector<std::uint32_t> wanted;
     for (std::uint32_t f = 0; f < files_.size(); ++f) {
         const CalendarFile& file = *files_[f];

@@ -164,6 +164,10 @@ struct EKEventStore::Impl {
             return;
         }
         tracker.watchSourcePath(*real);
+        if (state.linkTarget || !state.linkProblem.empty()) {
+            if (const std::optional<std::filesystem::path> destination = linkDestination(*real))
+                tracker.watchSourcePath(*destination);
+        }
         if (!state.linkProblem.empty()) {
             reportOnce(devicePath, state.linkProblem);
             return;
@@ -211,6 +215,12 @@ struct EKEventStore::Impl {
             const std::filesystem::path path = real / entry.name;
             const std::string entryPath = devicePathIn(devicePath, entry.name);
             LinkBounds entryBounds = bounds;
+            // What the person's link leads to may go and come back (a share
+            // mounted again, a folder renamed away and back).
+            if (entry.isLink && depth == 0) {
+                if (const std::optional<std::filesystem::path> destination = linkDestination(path))
+                    tracker.watchSourcePath(*destination);
+            }
             if (entry.isLink && !bounds.allows(entryPath, path)) {
                 // A link in a source folder is the person's own: read where it
                 // leads. Below that, links stay inside what they are in.

@@ -9,6 +9,8 @@
 
 #include <foundation/DeviceRoot.h>
 
+#include <eventkit/private/FileAccess.h>
+
 namespace eventkit_detail {
 
 namespace {
@@ -42,6 +44,22 @@ bool LinkBounds::allows(const std::string& devicePath, const std::filesystem::pa
     const std::optional<std::filesystem::path> leads = linkTarget(realPath, problem);
     // A link to nothing leads nowhere outside; it is said so where it is met.
     return !leads || isInside(*leads, *target_);
+}
+
+std::optional<std::filesystem::path> linkDestination(const std::filesystem::path& link)
+{
+    constexpr int kMostHops = 40;
+    std::filesystem::path at = link;
+    for (int hop = 0; hop < kMostHops; ++hop) {
+        if (!isLink(at))
+            return at;
+        std::error_code error;
+        const std::filesystem::path named = std::filesystem::read_symlink(at, error);
+        if (error)
+            return at;
+        at = (named.is_absolute() ? named : at.parent_path() / named).lexically_normal();
+    }
+    return std::nullopt;
 }
 
 std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& path, std::string& problem)

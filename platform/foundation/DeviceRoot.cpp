@@ -1,5 +1,6 @@
 #include <foundation/DeviceRoot.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
@@ -14,6 +15,7 @@ namespace {
 std::shared_mutex stateMutex;
 fs::path deviceRoot;  // guarded by stateMutex
 std::vector<DeviceRoot::Mount> mountTable;  // guarded by stateMutex
+std::atomic<bool> messagesNameRealPaths = false;
 
 // Links followed while checking one path; more means a loop.
 constexpr int kMaxLinkHops = 40;
@@ -202,6 +204,30 @@ std::optional<fs::path> DeviceRoot::resolve(std::string_view devicePath)
     for (const std::string& component : rest)
         resolved /= component;
     return resolved;
+}
+
+std::string DeviceRoot::realPathText(std::string_view devicePath)
+{
+    if (std::optional<fs::path> real = resolve(devicePath))
+        return real->string();
+    const fs::path base = root();
+    std::optional<std::string> normalized = normalizedPath(devicePath);
+    if (base.empty() || !normalized)
+        return std::string(devicePath);
+    const fs::path joined = base / fs::path(*normalized).relative_path();
+    std::error_code error;
+    fs::path followed = fs::weakly_canonical(joined, error);
+    return (error ? joined : followed).string();
+}
+
+void DeviceRoot::setMessagesNameRealPaths(bool realPaths)
+{
+    messagesNameRealPaths = realPaths;
+}
+
+std::string DeviceRoot::pathForMessages(std::string_view devicePath)
+{
+    return messagesNameRealPaths ? realPathText(devicePath) : std::string(devicePath);
 }
 
 std::optional<std::string> DeviceRoot::normalizedPath(std::string_view devicePath)

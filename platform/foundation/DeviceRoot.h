@@ -35,6 +35,16 @@ public:
     // result is the root (or mount folder) joined with the normalised path.
     static std::optional<std::filesystem::path> resolve(std::string_view devicePath);
 
+    // The file a device path stands for on the machine, for messages a
+    // person acts on: the resolved path; where a link leads out of the root
+    // (one the person put in the calendar folder), where it leads; the root
+    // joined with the path when that cannot be told either.
+    static std::string realPathText(std::string_view devicePath);
+    // How log lines name a device file: by its device path, or, once a host
+    // asks (the programs a person runs do), by realPathText.
+    static void setMessagesNameRealPaths(bool realPaths);
+    static std::string pathForMessages(std::string_view devicePath);
+
     // The device path with "." and ".." taken out and the separators made
     // single ("a//b/../c" gives "/a/c"); none when ".." climbs above "/".
     static std::optional<std::string> normalizedPath(std::string_view devicePath);

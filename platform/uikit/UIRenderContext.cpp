@@ -47,6 +47,19 @@ UIRenderContext::UIRenderContext(CGSize sizeInPoints, CGFloat scale) : impl_(std
         impl_->surface = module->makeSurface(side(sizeInPoints.width), side(sizeInPoints.height), scale_);
 }
 
+UIRenderContext::UIRenderContext(PixelBuffer pixels, CGFloat scale) : impl_(std::make_unique<Impl>())
+{
+    scale_ = std::isfinite(scale) && scale > 0 && scale <= 16 ? scale : 1;
+    const bool fits = pixels.data && pixels.width > 0 && pixels.height > 0 && pixels.width <= kMaxPixels &&
+                      pixels.height <= kMaxPixels && pixels.stride >= pixels.width * 4;
+    size_ = fits ? CGSizeMake(static_cast<CGFloat>(pixels.width / scale_), static_cast<CGFloat>(pixels.height / scale_))
+                 : CGSizeMake(0, 0);
+    if (!fits)
+        return;
+    if (drawing::Module* module = DrawingModuleLoader::module())
+        impl_->surface = module->makeSurfaceOnPixels(pixels.data, pixels.width, pixels.height, pixels.stride, scale_);
+}
+
 UIRenderContext::~UIRenderContext() = default;
 
 void UIRenderContext::save()

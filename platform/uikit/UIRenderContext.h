@@ -30,6 +30,18 @@ struct UITextShadow {
 class UIRenderContext {
 public:
     UIRenderContext(CGSize sizeInPoints, CGFloat scale);
+    // Pixels a caller keeps (a window's shared memory), as pixelRows() gives them.
+    struct PixelBuffer {
+        std::uint8_t* data = nullptr;
+        int width = 0;
+        int height = 0;
+        int stride = 0;
+    };
+    // A surface drawn in place on `pixels` (cleared first), its size in
+    // points theirs over `scale`; they must outlive the context. Pixels
+    // beyond the side's limit, or rows too short for their width, are not
+    // drawn on at all.
+    UIRenderContext(PixelBuffer pixels, CGFloat scale);
     ~UIRenderContext();
     UIRenderContext(const UIRenderContext&) = delete;
     UIRenderContext& operator=(const UIRenderContext&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ class CalendarIndexFile {
 public:
     static constexpr std::string_view kFolderDevicePath = "/User/Library/Caches/EventKit";
     // Made anew when what the scan makes of a file or the layout changes.
-    static constexpr std::uint32_t kVersion = 3;
+    static constexpr std::uint32_t kVersion = 4;
     // No calendar needs a larger index (a 64 MiB calendar file of tiny events does not come near).
     static constexpr std::size_t kMaximumBytes = 256 * 1024 * 1024;
 
@@ -52,10 +53,15 @@ public:
     // The bytes of an index of the calendar at `calendarPath`; `groups` as in Contents.
     static std::string encode(const std::filesystem::path& calendarPath, const std::vector<EntryView>& entries,
                               const std::vector<std::uint32_t>& groups = {});
+    // Told now and then, with an offset, that decode reads no more of the
+    // bytes before it (so that a mapping can let go of their pages).
+    using Release = std::function<void(std::size_t offset)>;
+
     // What it holds, or none with `problem` set when the bytes are no whole,
-    // sound index of this version for that calendar.
+    // sound index of this version for that calendar. It reads the bytes
+    // through twice, each time from start to end.
     static std::optional<Contents> decode(std::string_view bytes, const std::filesystem::path& calendarPath,
-                                          std::string& problem);
+                                          std::string& problem, const Release& release = {});
 
     // Where the index of the calendar at `calendarPath` lives; none when the
     // device has no such folder and it cannot be made (`problem` says why).

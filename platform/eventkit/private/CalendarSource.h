@@ -135,8 +135,8 @@ private:
     std::vector<EventRef> groupMembers_;
     std::vector<std::uint32_t> groupStarts_;
     std::vector<std::vector<std::uint32_t>> groupOfEvent_;  // per file, per event
-    std::vector<std::uint64_t> groupMarks_;
-    std::uint64_t queryCount_ = 0;
+    std::vector<std::uint32_t> groupMarks_;  // the last query that wanted each group
+    std::uint32_t queryCount_ = 0;
 };
 
 }  // namespace eventkit_detail

@@ -28,4 +28,8 @@ private:
 // link to nothing, or one that cannot be looked at. `problem` then says why.
 std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& path, std::string& problem);
 
+// The path a link names, through a chain of links, up to the first that is
+// no link or is not there; none for a loop.
+std::optional<std::filesystem::path> linkDestination(const std::filesystem::path& link);
+
 }  // namespace eventkit_detail

@@ -35,6 +35,11 @@ public:
     {
         return std::make_unique<CairoSurface>(pixelWidth, pixelHeight, scale, engine());
     }
+    std::unique_ptr<drawing::Surface> makeSurfaceOnPixels(std::uint8_t* data, int pixelWidth, int pixelHeight,
+                                                          int stride, CGFloat scale) override
+    {
+        return std::make_unique<CairoSurface>(data, pixelWidth, pixelHeight, stride, scale, engine());
+    }
 
 private:
     // Started when first needed: a surface without text reads no font configuration.

@@ -69,6 +69,20 @@ CairoSurface::CairoSurface(int pixelWidth, int pixelHeight, CGFloat scale, TextE
     cairo_scale(cr_, scale_, scale_);
 }
 
+CairoSurface::CairoSurface(std::uint8_t* data, int pixelWidth, int pixelHeight, int stride, CGFloat scale,
+                           TextEngine& engine)
+    : pixelWidth_(pixelWidth), pixelHeight_(pixelHeight), scale_(scale), engine_(engine)
+{
+    surface_ = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pixelWidth_, pixelHeight_, stride);
+    cr_ = cairo_create(surface_);
+    // Cleared as a new surface is: what was there before does not show through.
+    cairo_save(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
+    cairo_scale(cr_, scale_, scale_);
+}
+
 CairoSurface::~CairoSurface()
 {
     cairo_destroy(cr_);

@@ -5,6 +5,7 @@
 // context allows; drawing with coordinates that are not numbers, or beyond
 // a million points, draws nothing.
 
+#include <cstdint>
 #include <vector>
 
 #include <cairo.h>
@@ -15,6 +16,9 @@
 class CairoSurface final : public drawing::Surface {
 public:
     CairoSurface(int pixelWidth, int pixelHeight, CGFloat scale, TextEngine& engine);
+    // On pixels the caller keeps, cleared first; rows whose `stride` cannot
+    // hold `pixelWidth` words make a surface that draws nothing.
+    CairoSurface(std::uint8_t* data, int pixelWidth, int pixelHeight, int stride, CGFloat scale, TextEngine& engine);
     ~CairoSurface() override;
     CairoSurface(const CairoSurface&) = delete;
     CairoSurface& operator=(const CairoSurface&) = delete;

@@ -102,6 +102,11 @@ public:
     virtual CGSize measure(std::string_view text, const std::string& description) = 0;
     // A clear surface of whole pixels, drawn on in points at the scale.
     virtual std::unique_ptr<Surface> makeSurface(int pixelWidth, int pixelHeight, CGFloat scale) = 0;
+    // The same on pixels the caller keeps (rows of `stride` bytes of 32-bit
+    // premultiplied ARGB words), cleared first and drawn in place; they must
+    // outlive the surface.
+    virtual std::unique_ptr<Surface> makeSurfaceOnPixels(std::uint8_t* data, int pixelWidth, int pixelHeight,
+                                                         int stride, CGFloat scale) = 0;
 
 protected:
     ~Module() = default;

@@ -88,13 +88,7 @@ TEST_F(LockScreenFollowFilesTest, ChangedCalendarsAndPreferencesReachTheList)
     RunningHost host(arguments({"--text"}));
     ASSERT_TRUE(RunningHost::waitFor([&] { return shows(latest(host), "Stand-up \u00b7 Room 1"); })) << host.err();
 
-    struct Step {
-        std::string what;
-        std::function<void()> change;
-        std::vector<std::string> shown;
-        std::vector<std::string> gone;
-    };
-    const std::vector<Step> steps = {
+    const std::vector<FollowStep> steps = {
         {"edited in place",
          [&] { device.writeCalendar("Work.ics", "Work", eventAtNoon("Planning", "Room 1")); },
          {"Planning"},
@@ -129,23 +123,7 @@ TEST_F(LockScreenFollowFilesTest, ChangedCalendarsAndPreferencesReachTheList)
          {"Review\n"},
          {"Room 2"}},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        step.change();
-        bool came = RunningHost::waitFor([&] {
-            std::string text = latest(host);
-            for (const std::string& fragment : step.shown) {
-                if (!shows(text, fragment))
-                    return false;
-            }
-            for (const std::string& fragment : step.gone) {
-                if (shows(text, fragment))
-                    return false;
-            }
-            return true;
-        });
-        EXPECT_TRUE(came) << latest(host) << host.err();
-    }
+    followSteps(host, steps);
     host.signal(SIGINT);
     EXPECT_EQ(host.wait(), 0) << host.err();
 }

@@ -91,9 +91,10 @@ TEST(LockScreenHostOptions, BadInputGivesOneLineAndStatusTwo)
          "is more than 16384 pixels wide or high, the largest picture: at this scale the screen can be at most "
          "4096x4096 points"},
         {{"--root", root, "--calendars", (scratch.path() / "missing").string()},
-         "cannot read the calendar file or folder"},
+         "cannot read the calendar file or folder " + (scratch.path() / "missing").string() +
+             ": No such file or directory"},
         {{"--root", root, "--calendars", aFile.string(), "--calendars", "/dev/null"},
-         "cannot read the calendar file or folder /dev/null"},
+         "cannot read the calendar file or folder /dev/null: it is neither a file nor a folder"},
     };
     // Permissions do not stop the superuser.
     if (geteuid() != 0)

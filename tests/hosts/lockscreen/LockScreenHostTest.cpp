@@ -3,6 +3,7 @@
 // text, its counts and its log lines.
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -250,6 +251,21 @@ TEST_F(LockScreenHostTest, TakesLocalesAsLinuxWritesThemAndTheEnvironmentsForDat
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out.substr(0, run.out.find('\n')), test.firstLine) << run.out;
     }
+}
+
+TEST_F(LockScreenHostTest, LogLinesNameTheRealFile)
+{
+    device.writeCalendar("Broken.ics", "Broken", {{"Fine", "20260311T100000Z", "20260311T110000Z"}});
+    const std::filesystem::path broken = device.root() / "User/Library/Calendars/Broken.ics";
+    std::string text = readWholeFile(broken);
+    text.insert(text.find("BEGIN:VEVENT"), "BEGIN:VEVENT\r\nUID:x\r\nSUMMARY:No start\r\nEND:VEVENT\r\n");
+    std::ofstream(broken, std::ios::binary | std::ios::trunc) << text;
+
+    HostRun run = runLockScreen(plus(device.arguments(kMorning), {"--text"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = run.messagesContaining("passed over");
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_TRUE(lines[0].starts_with("EKEventStore: " + broken.string() + ": ")) << lines[0];
 }
 
 TEST_F(LockScreenHostTest, PreferencesShapeTheList)

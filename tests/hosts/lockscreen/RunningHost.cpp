@@ -4,6 +4,8 @@
 #include <csignal>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 RunningHost::RunningHost(const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& environment)
     : program_(LOCKSCREEN_HOST_PATH, arguments, environment)
@@ -53,4 +55,29 @@ int RunningHost::wait(double seconds)
         program_.sendSignal(SIGKILL);
     const int status = program_.wait().status;
     return ended ? status : -1;
+}
+
+void followSteps(const RunningHost& host, const std::vector<FollowStep>& steps)
+{
+    const auto latest = [&] {
+        const std::vector<std::string> blocks = host.blocks();
+        return blocks.empty() ? std::string() : blocks.back();
+    };
+    for (const FollowStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const bool came = RunningHost::waitFor([&] {
+            const std::string text = latest();
+            for (const std::string& fragment : step.shown) {
+                if (text.find(fragment) == std::string::npos)
+                    return false;
+            }
+            for (const std::string& fragment : step.gone) {
+                if (text.find(fragment) != std::string::npos)
+                    return false;
+            }
+            return true;
+        });
+        EXPECT_TRUE(came) << latest() << host.err();
+    }
 }

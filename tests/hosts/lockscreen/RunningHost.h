@@ -36,3 +36,15 @@ private:
     // Killed if it still runs when the host is let go.
     StartedProgram program_;
 };
+
+// A change made while a host follows, and what its latest block then shows
+// and no longer shows.
+struct FollowStep {
+    std::string what;
+    std::function<void()> change;
+    std::vector<std::string> shown;
+    std::vector<std::string> gone;
+};
+// Makes each change in turn and waits for the latest block to show it; a
+// failure names the step.
+void followSteps(const RunningHost& host, const std::vector<FollowStep>& steps);

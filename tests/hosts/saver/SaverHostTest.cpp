@@ -133,6 +133,16 @@ TEST_F(SaverHostTest, TheRootWindowIsDrawnInWithRoot)
     EXPECT_EQ(saver.wait().status, 0);
 }
 
+TEST_F(SaverHostTest, SigtermWhileItIsStillStartingEndsItWithStatusZero)
+{
+    // A key pressed as the screen locks: the locker ends the saver at once.
+    StartedProgram saver(SAVER_HOST_PATH, device_.arguments(), display());
+    ASSERT_TRUE(RunningHost::waitFor([&] { return saver.errSoFar().find("Initializing") != std::string::npos; }));
+    saver.sendSignal(SIGTERM);
+    HostRun run = saver.wait();
+    EXPECT_EQ(run.status, 0) << run.err;
+}
+
 TEST_F(SaverHostTest, ANameThatIsNoWindowIsOneLineAndStatusTwo)
 {
     std::vector<std::string> arguments = device_.arguments();

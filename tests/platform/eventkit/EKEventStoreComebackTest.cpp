@@ -83,6 +83,15 @@ std::vector<ComebackCase> comebackCases()
          "[Work] WorkEvent ",
          {[](const fs::path&, const fs::path& elsewhere) { put(elsewhere / "v1/more.ics", oneEvent("More")); }},
          "[Work] More WorkEvent "},
+        {"what a link in the calendar folder leads to renamed away and back",
+         [](const fs::path& calendars, const fs::path& elsewhere) {
+             writeCollection(elsewhere / "share/work", "Work");
+             fs::create_directory_symlink(elsewhere / "share", calendars / "accounts");
+         },
+         "[Work] WorkEvent ",
+         {[](const fs::path&, const fs::path& elsewhere) { fs::rename(elsewhere / "share", elsewhere / "away"); },
+          [](const fs::path&, const fs::path& elsewhere) { fs::rename(elsewhere / "away", elsewhere / "share"); }},
+         "[Work] WorkEvent "},
         {"a link in the calendar folder pointed elsewhere",
          [](const fs::path& calendars, const fs::path& elsewhere) {
              writeCollection(elsewhere / "v1", "Old");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,38 @@ TEST(UIRenderContext, PixelRowsHoldWhatWasDrawnAtTheScale)
     EXPECT_EQ(word(9, 5), 0xFF0000FFu);
     EXPECT_EQ(word(10, 6), 0xFFFF0000u);
     EXPECT_EQ(word(19, 11), 0xFFFF0000u);
+}
+
+TEST(UIRenderContext, DrawsInPlaceOnPixelsItIsGivenAfterClearingThem)
+{
+    // Rows longer than their pixels, as a window's memory may have them; stale bytes everywhere.
+    constexpr int kWidth = 8, kHeight = 4, kStride = 40;
+    std::vector<std::uint8_t> pixels(kStride * kHeight, 0x5A);
+    {
+        UIRenderContext context(UIRenderContext::PixelBuffer{pixels.data(), kWidth, kHeight, kStride}, 2);
+        EXPECT_EQ(context.size().width, 4);
+        EXPECT_EQ(context.size().height, 2);
+        context.fillRect(CGRectMake(2, 1, 2, 1), *UIColor::colorWithRed(1, 0, 0, 1));
+        EXPECT_EQ(context.pixelRows().data, pixels.data());
+    }
+    auto word = [&](int x, int y) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, pixels.data() + y * kStride + x * 4, 4);
+        return value;
+    };
+    EXPECT_EQ(word(0, 0), 0u);
+    EXPECT_EQ(word(3, 1), 0u);
+    EXPECT_EQ(word(4, 2), 0xFFFF0000u);
+    EXPECT_EQ(word(7, 3), 0xFFFF0000u);
+    // What lies past a row's pixels is the caller's.
+    EXPECT_EQ(pixels[kWidth * 4], 0x5A);
+
+    // Rows too short for their width are not drawn on.
+    std::vector<std::uint8_t> tooShort(16, 0x5A);
+    UIRenderContext refused(UIRenderContext::PixelBuffer{tooShort.data(), 8, 2, 8}, 1);
+    refused.fillRect(CGRectMake(0, 0, 8, 2), *UIColor::colorWithRed(1, 0, 0, 1));
+    EXPECT_EQ(refused.size().width, 0);
+    EXPECT_EQ(tooShort, std::vector<std::uint8_t>(16, 0x5A));
 }
 
 }  // namespace
