@@ -119,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     EKEventStore store;
+    // A file without iCalendar data (empty, a web page) is no calendar, and says so.
+    if (store.calendars().empty() && log.contains("holds no iCalendar data"))
+        return 0;
     if (store.calendars().size() != 1)
         fail("the file is no calendar", "");
     for (const auto& calendar : store.calendars())

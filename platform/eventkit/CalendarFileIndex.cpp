@@ -185,12 +185,26 @@ void computeBounds(PendingEvent& pending)
     component.latestEnd = std::max(latest, start->seconds) + length + kZoneSlack;
 }
 
+std::string describe(std::uint32_t lineNumber, const std::string& uid)
+{
+    if (uid.empty())
+        return fmt::format("the VEVENT on line {}", lineNumber);
+    return fmt::format("the VEVENT on line {} (UID {})", lineNumber, uid.substr(0, 200));
+}
+
 std::string describe(const PendingEvent& event)
 {
-    if (event.uid.empty())
-        return fmt::format("the VEVENT on line {}", event.component.lineNumber);
-    return fmt::format("the VEVENT on line {} (UID {})", event.component.lineNumber, event.uid);
+    return describe(event.component.lineNumber, event.uid);
 }
+
+// A VEVENT inside another component (no calendar's event), passed over: said
+// once its UID is known, at its END or where it is cut off.
+struct NestedEvent {
+    std::size_t depth = 0;
+    std::uint32_t lineNumber = 0;
+    std::string parent;
+    std::string uid;
+};
 
 }  // namespace
 
@@ -224,6 +238,7 @@ public:
         }
         if (event_)
             dropEvent("is not closed: the file ends inside it");
+        sayNested();
         zone_.reset();
         return std::move(index_);
     }
@@ -242,9 +257,19 @@ private:
         event_.reset();
     }
 
+    void sayNested()
+    {
+        if (nested_)
+            index_.problems.push_back(fmt::format("{} lies inside a {}; passed over",
+                                                  describe(nested_->lineNumber, nested_->uid), nested_->parent));
+        nested_.reset();
+    }
+
     // Closes what an unclosed component left open, down to `depth` entries.
     void unwindTo(std::size_t depth)
     {
+        if (nested_ && nested_->depth > depth)
+            sayNested();
         if (event_ && event_->depth > depth)
             dropEvent("is not closed");
         if (zone_ && zone_->depth > depth)
@@ -277,9 +302,11 @@ private:
             return true;
         }
         const bool top = topLevel();
-        if (!top && name == "VEVENT")
-            index_.problems.push_back(fmt::format("the VEVENT on line {} lies inside a {}; passed over",
-                                                  line.lineNumber, nesting_.innermost().substr(0, 40)));
+        if (!top && name == "VEVENT" && !nested_)
+            nested_ = NestedEvent{nesting_.depth() + 1,
+                                  static_cast<std::uint32_t>(line.lineNumber),
+                                  nesting_.innermost().substr(0, 40),
+                                  {}};
         nesting_.open(name);
         if (top && name == "VEVENT") {
             event_.emplace();
@@ -308,7 +335,9 @@ private:
         if (!closed.misnamed.empty())
             index_.problems.push_back(fmt::format("line {}: END:{} closes the open {}", line.lineNumber,
                                                   name.substr(0, 40), closed.misnamed.substr(0, 40)));
-        if (event_ && event_->depth == depth) {
+        if (nested_ && nested_->depth == depth) {
+            sayNested();
+        } else if (event_ && event_->depth == depth) {
             event_->component.end = static_cast<std::uint32_t>(line.end);
             computeBounds(*event_);
             index_.addEvent(event_->component, event_->uid);
@@ -324,6 +353,8 @@ private:
 
     void property(std::string_view name, const ContentLine& line)
     {
+        if (nested_ && nesting_.depth() == nested_->depth && equalsIgnoringCase(name, "UID"))
+            nested_->uid = std::string(trimmed(splitContentLine(reader_.unfolded(line)).value));
         if (event_ && nesting_.depth() == event_->depth) {
             eventProperty(name, line);
         } else if (zone_ && nesting_.depth() == zone_->depth) {
@@ -379,6 +410,7 @@ private:
     std::size_t overflow_ = 0;
     std::optional<PendingEvent> event_;
     std::optional<PendingZone> zone_;
+    std::optional<NestedEvent> nested_;
 };
 
 bool readDigits(std::string_view text, std::size_t position, std::size_t count, int& value)

@@ -473,6 +473,11 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
     IterationBudget budget;
     for (std::uint32_t group : wanted)
         collectGroup(this->group(group), query, budget, out);
+    if (budget.exhausted() && !reportedBudget_) {
+        reportedBudget_ = true;
+        logCalendarProblem(devicePath_,
+                           "its recurrence rules took too long to work out; some of its occurrences are left out");
+    }
     for (const auto& file : files_) {
         file->releaseTexts();
         file->summarizeProblems();

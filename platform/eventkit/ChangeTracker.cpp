@@ -1,5 +1,7 @@
 #include <eventkit/private/ChangeTracker.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +35,10 @@ bool ChangeTracker::takeChanges()
         kept_.erase(path);
         for (auto watched = watchedFolders_.begin(); watched != watchedFolders_.end();)
             watched = watched->second == path ? watchedFolders_.erase(watched) : std::next(watched);
+        // The folder's listing holds but for that entry, which is looked at again.
         const std::filesystem::path folder = path.parent_path();
-        kept_.erase(folder);
+        if (const auto kept = kept_.find(folder); kept != kept_.end())
+            kept->second.stale.insert(path.filename().string());
         changedNames_[folder].insert(path.filename().string());
     }
     return !changes.empty();
@@ -76,8 +80,21 @@ std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesyste
         if (const auto found = kept_.find(folder);
             found != kept_.end() &&
             (!listed || (listed->device == found->second.device && listed->inode == found->second.inode))) {
-            found->second.used = true;
-            return found->second.listing;
+            Kept& kept = found->second;
+            if (!kept.stale.empty()) {
+                auto relisted = std::make_shared<FolderListing>(relistedEntries(folder, *kept.listing, kept.stale));
+                kept.stale.clear();
+                // A link among them is listed again at each pass, as in a full listing.
+                if (std::any_of(relisted->entries.begin(), relisted->entries.end(),
+                                [](const FolderListing::Entry& entry) { return entry.isLink; })) {
+                    kept_.erase(found);
+                    unvouchedInPass_ = true;
+                    return relisted;
+                }
+                kept.listing = std::move(relisted);
+            }
+            kept.used = true;
+            return kept.listing;
         }
     }
     const std::optional<FileSignature> signature = signatureOf(folder);
@@ -90,7 +107,7 @@ std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesyste
     for (const FolderListing::Entry& entry : listing->entries)
         vouched = vouched && !entry.isLink;
     if (vouched)
-        kept_[folder] = Kept{listing, signature->device, signature->inode, true};
+        kept_[folder] = Kept{listing, signature->device, signature->inode, true, {}};
     else
         unvouchedInPass_ = true;
     return listing;

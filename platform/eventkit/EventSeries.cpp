@@ -348,10 +348,9 @@ void EventSeries::expand(std::int64_t from, std::int64_t to, const TimeReader& t
         switch (outcome.end) {
         case RecurrenceRule::End::Exhausted:
             complete = false;
-            if (!reportedCut_) {
-                report(budget.calendarExhausted()
-                           ? "the rules of its calendar took too long to work out; some of its occurrences are left out"
-                           : "its occurrences took too long to work out; some are left out");
+            // What the calendar ran out of, the calendar says once.
+            if (!reportedCut_ && !budget.calendarExhausted()) {
+                report("its occurrences took too long to work out; some are left out");
                 reportedCut_ = true;
             }
             break;

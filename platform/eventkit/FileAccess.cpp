@@ -213,4 +213,31 @@ FolderListing listFolder(const std::filesystem::path& path, EntryLooks looks)
     return listing;
 }
 
+FolderListing relistedEntries(const std::filesystem::path& path, const FolderListing& earlier,
+                              const std::set<std::string>& names)
+{
+    FolderListing listing = earlier;
+    const auto byName = [](const FolderListing::Entry& entry, const std::string& name) { return entry.name < name; };
+    for (const std::string& name : names) {
+        if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos)
+            continue;
+        const std::filesystem::path entryPath = path / name;
+        auto at = std::lower_bound(listing.entries.begin(), listing.entries.end(), name, byName);
+        const bool listed = at != listing.entries.end() && at->name == name;
+        struct stat status {};
+        if (::lstat(entryPath.c_str(), &status) != 0) {
+            if (listed)
+                listing.entries.erase(at);
+            continue;
+        }
+        if (!listed)
+            at = listing.entries.insert(at, FolderListing::Entry{name, std::nullopt, false});
+        at->isLink = S_ISLNK(status.st_mode);
+        at->signature.reset();
+        if (::stat(entryPath.c_str(), &status) == 0)
+            at->signature = signatureFromStat(status);
+    }
+    return listing;
+}
+
 }  // namespace eventkit_detail

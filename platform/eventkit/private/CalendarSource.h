@@ -127,6 +127,7 @@ private:
     std::vector<std::uint32_t> keptGroups_;  // of keptEntries_, then of the files when they are those
     bool indexOutdated_ = false;
     bool reportedIndexWrite_ = false;
+    bool reportedBudget_ = false;
 
     bool groupsValid_ = false;
     // The events of one UID (one series) are a group: group g's members are

@@ -78,6 +78,7 @@ private:
         std::shared_ptr<const FolderListing> listing;
         std::uint64_t device = 0, inode = 0;
         bool used = false;
+        std::set<std::string> stale;  // entries reported changed since it was made
     };
 
     bool canWatch(const std::filesystem::path& folder, const FileSignature& signature);

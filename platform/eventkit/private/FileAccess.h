@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,5 +90,10 @@ struct FolderListing {
 // that a folder of many files costs one path lookup), or only at its links.
 enum class EntryLooks { Each, LinksOnly };
 FolderListing listFolder(const std::filesystem::path& path, EntryLooks looks = EntryLooks::Each);
+// A listing of each entry made anew from `earlier` by looking again at the
+// named entries only (added, changed or gone), as when a watch reported
+// just those; the others keep their looks and `earlier`'s clock.
+FolderListing relistedEntries(const std::filesystem::path& path, const FolderListing& earlier,
+                              const std::set<std::string>& names);
 
 }  // namespace eventkit_detail

@@ -135,7 +135,7 @@ std::vector<BadInputCase> badInputCases()
         {"an event inside another component",
          calendar("BEGIN:X-WRAPPER\r\n" + kGood + "END:X-WRAPPER\r\n"),
          {},
-         "the VEVENT on line 5 lies inside a X-WRAPPER; passed over"},
+         "the VEVENT on line 5 (UID good) lies inside a X-WRAPPER; passed over"},
     };
 }
 
@@ -256,10 +256,14 @@ TEST(EKEventStoreBadInputTest, ACalendarInUtf16OrWithAByteOrderMarkIsRead)
 TEST(EKEventStoreBadInputTest, AHostileCalendarOrSeriesCostsItsOwnRowsOnlyInWhateverOrder)
 {
     std::string minutely;  // 16 KB that once hid every other calendar's events
-    for (int i = 0; i < 150; ++i)
-        minutely += event(fmt::format(
+    std::map<std::string, std::string> minutelyFolder;
+    for (int i = 0; i < 150; ++i) {
+        const std::string one = event(fmt::format(
             "UID:m{}\r\nSUMMARY:spam\r\nDTSTART:20240101T230000Z\r\nDURATION:PT1M\r\nRRULE:FREQ=MINUTELY;BYHOUR=23\r\n",
             i));
+        minutely += one;
+        minutelyFolder.emplace(fmt::format("A/{}.ics", i), calendar(one));
+    }
     std::string rules;
     for (int i = 0; i < 8; ++i)
         rules += fmt::format("RRULE:FREQ=SECONDLY;BYMINUTE={}\r\n", i);
@@ -282,16 +286,30 @@ TEST(EKEventStoreBadInputTest, AHostileCalendarOrSeriesCostsItsOwnRowsOnlyInWhat
         alone = normalRows(*device.open());
         ASSERT_EQ(alone.size(), 7u * 2 + 50);
     }
+    const auto with = [](std::map<std::string, std::string> files, std::string name, std::string text) {
+        files.emplace(std::move(name), std::move(text));
+        return files;
+    };
+    const char* calendarSaid = ": its recurrence rules took too long to work out; some of its occurrences are left out";
     const struct {
         const char* what;
         std::map<std::string, std::string> files;
+        std::string said;  // the one log line, from its file on
     } cases[] = {
         {"a calendar of minutely rules before the normal one",
-         {{"A.ics", calendar(minutely)}, {"B.ics", calendar(normal)}}},
+         {{"A.ics", calendar(minutely)}, {"B.ics", calendar(normal)}},
+         std::string("A.ics") + calendarSaid},
         {"a calendar of minutely rules after the normal one",
-         {{"A.ics", calendar(normal)}, {"B.ics", calendar(minutely)}}},
-        {"a series of many secondly rules before the others", {{"A.ics", calendar(secondly + normal)}}},
-        {"a series of many secondly rules after the others", {{"A.ics", calendar(normal + secondly)}}},
+         {{"A.ics", calendar(normal)}, {"B.ics", calendar(minutely)}},
+         std::string("B.ics") + calendarSaid},
+        {"a folder of minutely rules before the normal one", with(minutelyFolder, "B.ics", calendar(normal)),
+         std::string("Calendars/A") + calendarSaid},
+        {"a series of many secondly rules before the others",
+         {{"A.ics", calendar(secondly + normal)}},
+         "A.ics: the VEVENT on line 4 (UID s): its RRULE repeats too often to follow far"},
+        {"a series of many secondly rules after the others",
+         {{"A.ics", calendar(normal + secondly)}},
+         "A.ics: the VEVENT on line 25 (UID s): its RRULE repeats too often to follow far"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,8 +317,11 @@ TEST(EKEventStoreBadInputTest, AHostileCalendarOrSeriesCostsItsOwnRowsOnlyInWhat
         for (const auto& [name, text] : c.files)
             device.write(name, text);
         LogCapture log;
-        EXPECT_EQ(normalRows(*device.open()), alone);
-        EXPECT_TRUE(log.contains("are left out")) << ::testing::PrintToString(log.lines());
+        auto store = device.open();
+        EXPECT_EQ(normalRows(*store), alone);
+        EXPECT_EQ(normalRows(*store), alone);
+        ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
+        EXPECT_NE(log.lines().front().find(c.said), std::string::npos) << log.lines().front();
     }
 }
 

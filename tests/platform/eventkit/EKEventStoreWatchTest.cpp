@@ -116,6 +116,13 @@ const ChangeCase kChangeCases[] = {
          fs::rename(w.folder() / "Team/.a.ics.tmp", w.folder() / "Team/a.ics");
      },
      {"calendar Team", "calendar Work", "Work", "TeamZ", "TeamB"}},
+    {"FilesOfAFolderAddedChangedAndRemovedAtOnce",
+     [](WatchedDevice& w) {
+         w.device().write("Team/a.ics", oneEvent("TeamY", 11));
+         fs::remove(w.folder() / "Team/b.ics");
+         w.device().write("Team/c.ics", oneEvent("TeamC", 13));
+     },
+     {"calendar Team", "calendar Work", "Work", "TeamY", "TeamC"}},
     {"FileRemoved",
      [](WatchedDevice& w) { fs::remove(w.folder() / "Team/b.ics"); },
      {"calendar Team", "calendar Work", "Work", "TeamA"}},
