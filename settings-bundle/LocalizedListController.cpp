@@ -5,6 +5,7 @@
 #include <runtime/ObjcClassRegistrar.h>
 
 #include "shared/DayvaneVersion.h"
+#include "shared/PreferenceRanges.h"
 
 namespace dayvane {
 
@@ -55,6 +56,15 @@ const PSSpecifierArray& LocalizedListController::keepLocalized(PSSpecifierArray 
 {
     _specifiers = std::move(loaded);
     return localizedSpecifiersForSpecifiers(*_specifiers);
+}
+
+PlistValue LocalizedListController::readPreferenceValue(const std::shared_ptr<PSSpecifier>& specifier)
+{
+    PlistValue value = PSListController::readPreferenceValue(specifier);
+    const PlistValue& key = specifier ? specifier->propertyForKey("key") : value;
+    if (specifier && key.text() && !PreferenceRanges::isSettable(*key.text(), value))
+        return specifier->propertyForKey("default");
+    return value;
 }
 
 std::string LocalizedListController::title() const

@@ -32,6 +32,9 @@ public:
     std::string title() const override;
     bool canBeShownFromSuspendedState() const override { return false; }
     void viewWillBecomeVisible(const std::shared_ptr<PSSpecifier>& source) override;
+    // The stored value, or the row's default where the file holds one that
+    // no pane could have stored (PreferenceRanges), as the lock screen does.
+    PlistValue readPreferenceValue(const std::shared_ptr<PSSpecifier>& specifier) override;
 
 protected:
     // The text in the user's language, or the text itself.

@@ -12,6 +12,7 @@
 #include <foundation/ValueConversion.h>
 
 #include "shared/PreferenceKeys.h"
+#include "shared/PreferenceRanges.h"
 #include "shared/PreferencesFile.h"
 
 namespace dayvane {
@@ -56,7 +57,7 @@ bool boolFor(const NSDictionary& dictionary, std::string_view key, bool defaultV
 }  // namespace
 
 CalendarSettings::CalendarSettings()
-    : _settings(PreferencesFile().read().value_or(NSDictionary{})),
+    : _settings(PreferenceRanges::settableOnly(PreferencesFile().read().value_or(NSDictionary{}))),
       _mobilecalSettings(PropertyListFile::dictionaryWithContentsOfFile(kMobilecalPath).value_or(NSDictionary{}))
 {
 }

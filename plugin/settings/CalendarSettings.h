@@ -24,7 +24,8 @@ enum class LockScreenDetails {
 // The lock-screen bundle's view of the preferences file, with a default for
 // every key. Both the preferences file and the Calendar app's preferences are
 // read whole at construction and never again; a missing or unreadable file
-// counts as empty. A value of another kind than a key expects (a colour that
+// counts as empty, and a value that no pane could have stored there
+// (PreferenceRanges) as absent, with one log line. A value of another kind than a key expects (a colour that
 // is a number, a list that is a dictionary) counts as absent. Main thread only.
 class CalendarSettings {
 public:

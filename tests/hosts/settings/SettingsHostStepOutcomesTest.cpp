@@ -102,6 +102,15 @@ TEST(SettingsHostStepOutcomes, EachRunEndsAsItsStepsDeserve)
          "",
          "Date Separators: off",
          false},
+        {"a value no pane could store",
+         [&](const SettingsHostDevice& device) {
+             device.writePreferences(welcomed + "<key>titleFontSize</key><real>500</real>\n");
+         },
+         {"tap Appearance"},
+         0,
+         "",
+         "  Font Size: 17 > [titleFontSize]\n",
+         true},
         {"nothing to dismiss",
          [&](const SettingsHostDevice& device) { device.writePreferences(welcomed); },
          {"dismiss", "dismiss"},

@@ -18,7 +18,6 @@ namespace {
 using dayvane::CalendarSettings;
 
 constexpr const char* kPreferences = "/User/Library/Preferences/com.brindlework.Dayvane.plist";
-constexpr const char* kMobilecal = "/User/Library/Preferences/com.apple.mobilecal.plist";
 
 std::string describe(const std::shared_ptr<UIColor>& color)
 {
@@ -109,17 +108,13 @@ protected:
     LocalTimeZoneGuard zoneGuard{kLocalZone};
 };
 
+// The accessors' own reading, over the dictionaries as read: what a file
+// edited by hand may hold beyond what the panes set is kept out before
+// (CalendarSettingsFileTest).
 TEST_P(CalendarSettingsTest, ReadsTheKeyOrItsDefault)
 {
     const SettingsCase& c = GetParam();
-    std::filesystem::create_directories(root.path() / "User/Library/Preferences");
-    if (!c.preferences.empty()) {
-        ASSERT_TRUE(PropertyListFile::writeToFile(c.preferences, kPreferences, true));
-    }
-    if (!c.mobilecal.empty()) {
-        ASSERT_TRUE(PropertyListFile::writeToFile(c.mobilecal, kMobilecal, true));
-    }
-    CalendarSettings settings;
+    CalendarSettings settings(c.preferences, c.mobilecal);
     EXPECT_EQ(c.accessor.read(settings), c.expected);
 }
 
@@ -240,6 +235,49 @@ TEST_F(CalendarSettingsFileTest, UnreadableFilesCountAsEmpty)
         EXPECT_EQ(settings.maxEntriesDisplayed(), 10) << content;
         EXPECT_FALSE(settings.visibleCalendars()) << content;
         EXPECT_EQ(settings.viewedTimeZone()->name(), NSTimeZone::localTimeZone()->name()) << content;
+    }
+}
+
+TEST_F(CalendarSettingsFileTest, AValueNoPaneCouldStoreIsSaidOnceAndTheDefaultServes)
+{
+    struct Case {
+        std::string key;
+        PlistValue value;
+        std::function<std::string(const CalendarSettings&)> read;
+        std::string expected;  // the default, or the value where the panes could have stored it
+        bool said;
+    };
+    auto size = [](const CalendarSettings& settings) { return std::to_string(settings.titleFontSize()); };
+    auto entries = [](const CalendarSettings& settings) { return std::to_string(settings.maxEntriesDisplayed()); };
+    auto colour = [](const CalendarSettings& settings) { return describe(settings.titleTextColor()); };
+    auto opacity = [](const CalendarSettings& settings) { return describe(settings.headerBackgroundColor()); };
+    const std::vector<Case> cases = {
+        {"titleFontSize", 500, size, std::to_string(17.0f), true},
+        {"titleFontSize", 20, size, std::to_string(20.0f), false},
+        {"maxEntriesDisplayed", -3, entries, "10", true},
+        {"maxEntriesDisplayed", 0, entries, "0", false},
+        {"titleTextColor", "purple-ish", colour, "1.0000 1.0000 1.0000 alpha 1.0000", true},
+        {"titleTextColor", "300 0 0", colour, "1.0000 1.0000 1.0000 alpha 1.0000", true},
+        {"titleTextColor", "255 255 0", colour, "1.0000 1.0000 0.0000 alpha 1.0000", false},
+        {"headerBackgroundTransparency", 2.5, opacity, "0.0000 0.0000 0.0000 alpha 0.5000", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.key + " " + test.value.description());
+        ASSERT_TRUE(PropertyListFile::writeToFile(NSDictionary{{test.key, test.value}}, kPreferences, true));
+        const std::string before =
+            readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist");
+        LogCapture log;
+        CalendarSettings settings;
+        EXPECT_EQ(test.read(settings), test.expected);
+        std::vector<std::string> lines = log.lines();
+        if (test.said) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("Dayvane: the preferences hold " + test.key + " = "), std::string::npos)
+                << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        }
+        EXPECT_EQ(readWholeFile(root.path() / "User/Library/Preferences/com.brindlework.Dayvane.plist"), before);
     }
 }
 

@@ -206,14 +206,14 @@ TEST_F(DayvaneControllerTest, APreferenceChangedBetweenTwoLocksShowsInTheNextVie
     EXPECT_EQ(shownView()->tableView()->numberOfRowsInSection(0), 2);
     EXPECT_GT(shownView()->cellHeight(), shownView()->cellHeightNoLocation());
 
-    writePreferences({{"maxEntriesDisplayed", 1}, {"titleFontSize", 30}});
+    writePreferences({{"maxEntriesDisplayed", 1}, {"titleFontSize", 28}});
     // The view on screen keeps what it was built with.
     EXPECT_EQ(shownView()->tableView()->numberOfRowsInSection(0), 2);
 
     lockScreen.unlock();
     lockScreen.lock();
     EXPECT_EQ(shownView()->tableView()->numberOfRowsInSection(0), 1);
-    EXPECT_EQ(shownView()->titleFont()->pointSize(), 30);
+    EXPECT_EQ(shownView()->titleFont()->pointSize(), 28);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(CalendarViewMetricsTest, HeadersWithoutSeparatorsAreOneLineHigh)
 
 TEST_F(CalendarViewMetricsTest, ALargerTimeFontSetsTheRowHeights)
 {
-    writePreferences({{"timeFontSize", 40}, {"titleFontSize", 10}, {"locationFontSize", 10}});
+    writePreferences({{"timeFontSize", 28}, {"titleFontSize", 10}, {"locationFontSize", 10}});
     auto view = makeView();
     CGFloat timeLine = padded(view->timeFont());
     ASSERT_GT(timeLine, view->titleLabelHeight() + view->locationLabelHeight());
