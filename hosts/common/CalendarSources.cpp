@@ -62,6 +62,9 @@ std::vector<fs::path> CalendarSources::watched()
         return mounted();
     if (std::optional<fs::path> folder = DeviceRoot::resolve(kCalendarsPath))
         return {*folder};
+    // The calendar folder itself a link to the person's calendars.
+    if (std::optional<fs::path> library = DeviceRoot::resolve(fs::path(kCalendarsPath).parent_path().string()))
+        return {*library / fs::path(kCalendarsPath).filename()};
     return {};
 }
 
