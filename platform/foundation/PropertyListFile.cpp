@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <plist/plist.h>
 
@@ -39,6 +41,20 @@ using MallocText = std::unique_ptr<char, FreeDeleter>;
 void logRefusal(std::string_view sourceName, std::string_view reason)
 {
     NSLog("PropertyListFile: %@ not read: %@", sourceName, reason);
+}
+
+// A link out of the device is read again and again (every pane and view
+// reads the preferences): it is said once, until the path is inside again.
+bool isNewlyOutside(std::string_view devicePath, bool outside)
+{
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> said;
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (outside)
+        return said.emplace(devicePath).second;
+    if (auto found = said.find(devicePath); found != said.end())
+        said.erase(found);
+    return false;
 }
 
 void logWriteFailure(std::string_view devicePath, std::string_view reason)
@@ -368,10 +384,10 @@ std::optional<PlistValue> propertyListFromBytes(std::string_view bytes, std::str
 std::optional<PlistValue> propertyListWithContentsOfFile(std::string_view devicePath)
 {
     const auto path = DeviceRoot::resolve(devicePath);
-    if (!path) {
+    if (isNewlyOutside(devicePath, !path))
         logRefusal(devicePath, "outside the device root");
+    if (!path)
         return std::nullopt;
-    }
     std::string bytes;
     const foundation_detail::FileRead read = foundation_detail::readBoundedFile(*path, kMaxFileBytes, bytes);
     if (read.outcome == foundation_detail::FileRead::Outcome::Refused)

@@ -9,7 +9,8 @@
 // to it for the process and the programs it starts.
 class XvfbServer {
 public:
-    XvfbServer();
+    // `screen` as Xvfb takes it: WIDTHxHEIGHTxDEPTH.
+    explicit XvfbServer(const std::string& screen = "1400x1100x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -435,6 +435,27 @@ TEST_F(PropertyListFileTest, WhatIsNoFileIsRefused)
     }
 }
 
+// Read over and over, a link out of the device says so once, and again
+// only after it was inside for a while.
+TEST_F(PropertyListFileTest, ALinkOutOfTheDeviceIsSaidOnce)
+{
+    TemporaryDirectory outside;
+    const fs::path link = realPath("/User/Linked.plist");
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(outside.write("out.plist", "<plist><dict/></plist>"), link);
+    LogCapture log;
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(PropertyListFile::dictionaryWithContentsOfFile("/User/Linked.plist"), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 1u);
+    fs::remove(link);
+    fs::create_symlink(device.write("User/In.plist", "<plist><dict/></plist>"), link);
+    EXPECT_TRUE(PropertyListFile::dictionaryWithContentsOfFile("/User/Linked.plist"));
+    fs::remove(link);
+    fs::create_symlink(outside.path() / "out.plist", link);
+    EXPECT_EQ(PropertyListFile::dictionaryWithContentsOfFile("/User/Linked.plist"), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
 TEST_F(PropertyListFileTest, TheRootMustBeADictionaryWhenOneIsAsked)
 {
     device.write(kPreferences.substr(1), xmlDocument("<array><string>a</string></array>"));

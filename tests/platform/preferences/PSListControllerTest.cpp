@@ -103,8 +103,10 @@ TEST_F(PSListControllerTest, RowsThatCannotBeUsedAreLeftOutWithOneLogLineEach)
         {"titles out of step",
          plain("PSLinkListCell", "bad", {{"validValues", NSArray{1, 2}}, {"validTitles", NSArray{"One"}}}),
          "it has 2 values but 1 titles"},
+        // NSArray{NSArray{}} would be a copy of the empty list to clang (the
+        // rule for one element of the list's own type) and a list of one to GCC.
         {"a title that is no text",
-         plain("PSLinkListCell", "bad", {{"validValues", NSArray{1}}, {"validTitles", NSArray{NSArray{}}}}),
+         plain("PSLinkListCell", "bad", {{"validValues", NSArray{1}}, {"validTitles", NSArray{PlistValue(NSArray{})}}}),
          "a title in its \"validTitles\" is not a text"},
         {"key without domain", plain("PSSwitchCell", "bad", {{"key", "flag"}}), "no \"defaults\" naming the domain"},
         {"setter the pane lacks", plain("PSSwitchCell", "bad", {{"set", "missing:specifier:"}}),
