@@ -78,6 +78,7 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
             if (*text != "1" && *text != "2" && *text != "3")
                 return fail("--scale wants 1, 2 or 3, not \"" + *text + "\"");
             options.scale_ = (*text)[0] - '0';
+            options.scaleGiven_ = true;
         } else if (name == "--do") {
             options.steps_.push_back(*text);
         } else if (name == "--screenshot") {
@@ -111,7 +112,8 @@ Settings application with the Dayvane settings.
 )" + DeviceOptions::usage() +
            R"(  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00)
   --speed N           with --at: let N simulated seconds pass each second (60: an hour a minute)
-  --scale N           pixels a point: 1, 2 (the default) or 3
+  --scale N           pixels a point: 1, 2 or 3 (default: 2 where the window then
+                      fits the display's usable height, else 1)
   --side-by-side      show the lock screen and the Settings application at once
   --do STEP           a step taken before the window is handed over, in the order given:
                         scroll N           scroll the list N points (negative: back up)

@@ -10,10 +10,9 @@
 // to it for the process and the programs it starts.
 class XvfbServer {
 public:
-    XvfbServer() : XvfbServer("1400x1100x24") {}
-    // A screen of `screen` ("WxHxDEPTH") and Xvfb's further `arguments`
-    // ("-extension", "MIT-SHM" to go without shared memory).
-    explicit XvfbServer(const std::string& screen, const std::vector<std::string>& arguments = {});
+    // `screen` as Xvfb takes it: WIDTHxHEIGHTxDEPTH; Xvfb's further
+    // `arguments` ("-extension", "MIT-SHM" to go without shared memory).
+    explicit XvfbServer(const std::string& screen = "1400x1100x24", const std::vector<std::string>& arguments = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
