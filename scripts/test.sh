@@ -26,17 +26,34 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Fontconfig and pango keep caches for the process's life by design.
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 
+# Each pass adds its part to the one line the run ends on.
+summary=()
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+run_tests() {  # run_tests NAME BUILD-DIR
+  local name=$1 dir=$2 log
+  log="$logs/$name"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 | tee "$log"
+  local total skipped
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  skipped=$(grep -c '(Skipped)$' "$log" || true)
+  summary+=("$name $((${total:-0} - skipped)) passed, $skipped skipped")
+}
+
 echo "== sanitizer build tests"
-ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+run_tests sanitizers build-asan
 if [ -x scripts/fuzz-regression.sh ]; then
   echo "== fuzz harnesses over their corpora"
-  bash scripts/fuzz-regression.sh
+  bash scripts/fuzz-regression.sh | tee "$logs/fuzz"
+  summary+=("fuzz $(grep -c '^fuzz: .* ok (' "$logs/fuzz" || true) harnesses clean")
 fi
 echo "== ThreadSanitizer build tests"
 build build-tsan "${clang[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_TSAN=ON -DDAYVANE_BENCH=OFF
 # Reports go to each test's standard error and fail it (exit status 66).
-TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp exitcode=66" \
-  ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp exitcode=66"
+run_tests threads build-tsan
 bash scripts/follow-tsan.sh build-tsan
+summary+=("follow under ThreadSanitizer clean")
 echo "== tests"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+run_tests plain build
+( IFS=';'; echo "== all passed: ${summary[*]}" | sed 's/;/; /g' )

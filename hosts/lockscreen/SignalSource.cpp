@@ -1,6 +1,5 @@
 #include "SignalSource.h"
 
-#include <cerrno>
 #include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -21,7 +20,7 @@ SignalSource::SignalSource(const std::vector<int>& signals, const std::string& n
         return;
     descriptor_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (descriptor_ < 0) {
-        NSLog("%s: cannot take over %s; they act as they would without it", program_invocation_short_name, names);
+        NSLog("cannot take over %s; they act as they would without it", names);
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
         return;
     }

@@ -1,6 +1,5 @@
 #include "SaverApp.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -65,7 +64,7 @@ int SaverApp::run()
         [this](int x, int y, int width, int height) { presenter_->repaint(x, y, width, height); },
         [this](int width, int height) { resized(width, height); },
         [this](const std::string& why) {
-            NSLog("dayvane-saver: %s; ending", why);
+            NSLog("%s; ending", why);
             ended_ = true;
             NSRunLoop::mainRunLoop().stop();
         },

@@ -88,6 +88,9 @@ std::optional<SaverWindow::Failure> SaverWindow::takeWindow(const SaverOptions& 
         owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window_), nullptr));
     if (xcb_generic_error_t* error = xcb_request_check(connection_, listen))
         std::free(error);
+    // A display that goes while the saver starts ends it as one that goes later.
+    if (xcb_connection_has_error(connection_))
+        return Failure{0, "the display is gone"};
     if (!geometry || !attributes)
         return Failure{2, "there is no window " + hex(window_) + " on the display"};
     depth_ = geometry->depth;

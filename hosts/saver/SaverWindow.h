@@ -37,7 +37,7 @@ public:
     SaverWindow& operator=(const SaverWindow&) = delete;
 
     // Connects to $DISPLAY and takes the window the options name (or makes
-    // one); the failure or none.
+    // one); the failure or none (status 0 when the display went meanwhile).
     std::optional<Failure> open(const SaverOptions& options);
     void setHandler(Handler handler) { handler_ = std::move(handler); }
 

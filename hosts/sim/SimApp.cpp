@@ -141,7 +141,13 @@ std::optional<SimApp::Failure> SimApp::start()
     screens_ = {lockScreen_.get(), settingsScreen_.get()};
 
     CGSize size = chrome_.windowSize();
-    int scale = options_.scale();
+    scale_ = options_.scale();
+    // A laptop's screen is lower than the phone at two pixels a point.
+    SDL_Rect usable{};
+    if (!options_.scaleGiven() && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
+        size.height * scale_ > usable.h)
+        scale_ = 1;
+    const int scale = scale_;
     if (std::optional<std::string> error =
             window_.open("Dayvane", static_cast<int>(std::lround(size.width * scale)),
                          static_cast<int>(std::lround(size.height * scale)), options_.closesAfterSteps()))
@@ -310,7 +316,7 @@ void SimApp::draw()
 {
     dirty_ = false;
     drawnAtTimers_ = NSRunLoop::mainRunLoop().firedTimerCount();
-    surface_ = std::make_unique<UIRenderContext>(chrome_.windowSize(), static_cast<CGFloat>(options_.scale()));
+    surface_ = std::make_unique<UIRenderContext>(chrome_.windowSize(), static_cast<CGFloat>(scale_));
     std::vector<std::string> titles;
     for (SimScreen* shown : screens_)
         titles.push_back(shown->title());
@@ -330,7 +336,7 @@ void SimApp::draw()
 
 std::optional<CGPoint> SimApp::windowPoint(int x, int y) const
 {
-    CGFloat scale = static_cast<CGFloat>(options_.scale());
+    CGFloat scale = static_cast<CGFloat>(scale_);
     return CGPointMake(static_cast<CGFloat>(x) / scale, static_cast<CGFloat>(y) / scale);
 }
 

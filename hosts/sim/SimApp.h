@@ -93,6 +93,7 @@ private:
     bool needsDrawing() const;
 
     SimOptions options_;
+    int scale_ = 2;  // pixels a point: --scale, or what fits the display
     SimChrome chrome_;
     std::unique_ptr<SimLockScreen> lockScreen_;
     std::unique_ptr<SimSettingsScreen> settingsScreen_;

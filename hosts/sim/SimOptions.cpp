@@ -78,6 +78,7 @@ SimOptions::ParseResult SimOptions::parse(const std::vector<std::string>& argume
             if (*text != "1" && *text != "2" && *text != "3")
                 return fail("--scale wants 1, 2 or 3, not \"" + *text + "\"");
             options.scale_ = (*text)[0] - '0';
+            options.scaleGiven_ = true;
         } else if (name == "--do") {
             options.steps_.push_back(*text);
         } else if (name == "--screenshot") {
@@ -109,9 +110,13 @@ Shows the device in a window: the lock screen with the Dayvane list, and the
 Settings application with the Dayvane settings.
 
 )" + DeviceOptions::usage() +
-           R"(  --at TIME           run on a simulated clock from TIME (ISO 8601: 2026-03-11T10:00)
+           R"(  --at TIME           run on a simulated clock from TIME, ISO 8601: 2026-03-11,
+                      2026-03-11T10:00, "2026-03-11 10:00:30"; the device's local
+                      time unless it carries Z or an offset (+01:00); default:
+                      the real clock
   --speed N           with --at: let N simulated seconds pass each second (60: an hour a minute)
-  --scale N           pixels a point: 1, 2 (the default) or 3
+  --scale N           pixels a point: 1, 2 or 3 (default: 2 where the window then
+                      fits the display's usable height, else 1)
   --side-by-side      show the lock screen and the Settings application at once
   --do STEP           a step taken before the window is handed over, in the order given:
                         scroll N           scroll the list N points (negative: back up)
@@ -119,10 +124,12 @@ Settings application with the Dayvane settings.
                         relock             unlock and lock (the list is built again from the settings)
                         screen lock|settings   show that screen
                       and the steps of dayvane-settings, on the Settings application:
-                        tap NAME, set NAME VALUE, choose NAME CHOICE, back, switch NAME on|off
+                        tap NAME, set NAME VALUE, choose NAME CHOICE, back, switch NAME on|off,
+                        dismiss
   --screenshot FILE   after the steps, write what the window shows as PNG and close
   --dump FILE         after the steps, write the shown screen's view tree as JSON and close
                       (- for standard output)
+  --help              this text
 In the window: K brings in or takes away the keypad (as the button on the unlock bar
 does), L unlocks and locks, Tab switches the screen, the wheel and the mouse scroll,
 Backspace or Escape goes back in the Settings application.

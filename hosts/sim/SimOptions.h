@@ -26,6 +26,8 @@ public:
     double speed() const { return speed_; }
     // Pixels a point.
     int scale() const { return scale_; }
+    // Whether --scale was given; else the window may take a smaller scale to fit the display.
+    bool scaleGiven() const { return scaleGiven_; }
     bool sideBySide() const { return sideBySide_; }
     // The --do steps, in order, as given.
     const std::vector<std::string>& steps() const { return steps_; }
@@ -40,6 +42,7 @@ private:
     SettingsOptions settings_;
     double speed_ = 1;
     int scale_ = 2;
+    bool scaleGiven_ = false;
     bool sideBySide_ = false;
     std::vector<std::string> steps_;
     std::optional<std::string> screenshotPath_;

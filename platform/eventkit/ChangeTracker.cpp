@@ -69,7 +69,7 @@ void ChangeTracker::checkEverythingAgain()
     lost_ = true;
 }
 
-std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesystem::path& folder, Reach reach,
+std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesystem::path& folder,
                                                             const FileSignature* listed, EntryLooks looks)
 {
     if (looks != EntryLooks::Each) {
@@ -100,12 +100,14 @@ std::shared_ptr<const FolderListing> ChangeTracker::listing(const std::filesyste
     const std::optional<FileSignature> signature = signatureOf(folder);
     const bool watched = signature && canWatch(folder, *signature);
     auto listing = std::make_shared<FolderListing>(listFolder(folder));
-    // A watch follows a link to what it named when added: what a link leads
-    // to is watched, so that its changes are heard, but listed again at
-    // each pass, since the link may lead elsewhere by then.
-    bool vouched = watched && reach == Reach::Direct && listing->problem.empty();
+    // A watch follows a link to what it named when added; the link's own
+    // name, watched in the folder it stands in, tells when it leads elsewhere.
+    // A linked file's changes are heard nowhere: a folder holding one is
+    // listed again at each pass.
+    bool vouched = watched && listing->problem.empty();
     for (const FolderListing::Entry& entry : listing->entries)
-        vouched = vouched && !entry.isLink;
+        vouched =
+            vouched && (!entry.isLink || (entry.signature && entry.signature->kind == FileSignature::Kind::Folder));
     if (vouched)
         kept_[folder] = Kept{listing, signature->device, signature->inode, true, {}};
     else

@@ -180,8 +180,7 @@ struct EKEventStore::Impl {
             return;
         }
         const std::shared_ptr<const FolderListing> listing =
-            tracker.listing(*real, state.linkTarget ? ChangeTracker::Reach::ThroughLink : ChangeTracker::Reach::Direct,
-                            state.signature ? &*state.signature : nullptr);
+            tracker.listing(*real, state.signature ? &*state.signature : nullptr);
         if (!listing->problem.empty()) {
             reportOnce(devicePath, listing->problem);
             return;
@@ -191,26 +190,18 @@ struct EKEventStore::Impl {
             keep(devicePath, *real, CalendarSource::Kind::Folder, *state.signature, listing, bounds, kept);
             return;
         }
-        walk(devicePath, *real, *listing, 0, {bounds, state.linkTarget.has_value()}, kept, folderLooks);
+        walk(devicePath, *real, *listing, 0, bounds, kept, folderLooks);
     }
 
     // Folders of collections (accounts, and folders of accounts) are looked
     // into down to this many levels below a source.
     static constexpr int kDeepestCollection = 3;
 
-    // How a folder was reached: where links below it may lead, and whether
-    // a link lies on the way.
-    struct Way {
-        LinkBounds bounds;
-        bool throughLink = false;
-    };
-
     // The calendars in a folder: *.ics files directly in a source, the
     // collections, and what the folders of collections hold.
     void walk(const std::string& devicePath, const std::filesystem::path& real, const FolderListing& listing, int depth,
-              const Way& way, std::vector<std::unique_ptr<CalendarSource>>& kept, EntryLooks folderLooks)
+              const LinkBounds& bounds, std::vector<std::unique_ptr<CalendarSource>>& kept, EntryLooks folderLooks)
     {
-        const LinkBounds& bounds = way.bounds;
         for (const FolderListing::Entry& entry : listing.entries) {
             const std::filesystem::path path = real / entry.name;
             const std::string entryPath = devicePathIn(devicePath, entry.name);
@@ -250,10 +241,7 @@ struct EKEventStore::Impl {
                 if (depth == 0)
                     keep(entryPath, path, CalendarSource::Kind::File, signature, nullptr, entryBounds, kept);
             } else if (signature.kind == FileSignature::Kind::Folder) {
-                const bool throughLink = way.throughLink || entry.isLink;
-                const ChangeTracker::Reach reach =
-                    throughLink ? ChangeTracker::Reach::ThroughLink : ChangeTracker::Reach::Direct;
-                std::shared_ptr<const FolderListing> files = tracker.listing(path, reach, &signature, folderLooks);
+                std::shared_ptr<const FolderListing> files = tracker.listing(path, &signature, folderLooks);
                 if (!files->problem.empty()) {
                     reportOnce(entryPath, files->problem);
                     continue;
@@ -266,8 +254,8 @@ struct EKEventStore::Impl {
                     continue;
                 // A folder of collections: what is in it must be told apart.
                 if (files->linksOnly)
-                    files = tracker.listing(path, reach, &signature);
-                walk(entryPath, path, *files, depth + 1, {entryBounds, throughLink}, kept, folderLooks);
+                    files = tracker.listing(path, &signature);
+                walk(entryPath, path, *files, depth + 1, entryBounds, kept, folderLooks);
             }
         }
     }

@@ -18,16 +18,13 @@ namespace eventkit_detail {
 // Keeps the listings of the store's folders for as long as the kernel
 // reports nothing changed in them (FileWatcher), so that a refresh with
 // nothing changed looks at no file. A listing it cannot vouch for (no watch,
-// one behind a link or with links in it, one that could not be read) is
-// made anew every time, as everything is once after the kernel lost
-// changes. A folder behind a link is watched all the same, where the link
-// leads when listed; the link's own name is watched in its folder, so a
-// link pointed elsewhere is heard too. Main thread only.
+// one with links to files in it, one that could not be read) is made anew
+// every time, as everything is once after the kernel lost changes. A folder
+// behind a link is watched where the link leads when listed; the link's own
+// name is watched in the folder it stands in, so a link pointed elsewhere is
+// heard too. Main thread only.
 class ChangeTracker {
 public:
-    // How a folder was reached from the folder above it.
-    enum class Reach { Direct, ThroughLink };
-
     // Watches from the next pass on; until then every pass lists every
     // folder. A process that watched anything pays for it when it ends (the
     // kernel waits for a grace period to take the watches down, some
@@ -49,7 +46,7 @@ public:
     // The folder's listing, kept or made anew (and watched from before it is
     // made). `listed`: the folder as its parent's listing saw it, when known.
     // A listing that looks at links only is neither watched nor kept.
-    std::shared_ptr<const FolderListing> listing(const std::filesystem::path& folder, Reach reach,
+    std::shared_ptr<const FolderListing> listing(const std::filesystem::path& folder,
                                                  const FileSignature* listed = nullptr,
                                                  EntryLooks looks = EntryLooks::Each);
     // A calendar file named on its own.

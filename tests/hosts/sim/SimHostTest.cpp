@@ -28,6 +28,35 @@ TEST(SimHostTest, WithoutADisplayItSaysSoInOneLineAndPointsAtTheLockScreenHost)
     EXPECT_NE(run.err.find("dayvane-lockscreen"), std::string::npos);
 }
 
+TEST(SimHostTest, TheWindowFitsALowDisplayUnlessAScaleIsGiven)
+{
+    XvfbServer laptop("1280x800x24");
+    if (!laptop.isRunning())
+        GTEST_SKIP() << "no virtual X server: " << laptop.whyNot();
+    auto heightOf = [](const std::string& png) {
+        // The IHDR chunk's height, big-endian, after the signature, the length, the type and the width.
+        unsigned height = 0;
+        for (std::size_t at = 20; at < 24 && at < png.size(); ++at)
+            height = (height << 8) | static_cast<unsigned char>(png[at]);
+        return height;
+    };
+    struct Case {
+        std::vector<std::string> scale;
+        unsigned height;
+    };
+    for (const Case& test : std::vector<Case>{{{}, 530}, {{"--scale", "2"}, 1060}}) {
+        SCOPED_TRACE(test.scale.empty() ? "the default" : "--scale 2");
+        LockScreenDevice device;
+        std::filesystem::path picture = device.root() / "window.png";
+        std::vector<std::string> arguments = device.arguments("2026-03-11T08:00Z");
+        arguments.insert(arguments.end(), test.scale.begin(), test.scale.end());
+        arguments.insert(arguments.end(), {"--screenshot", picture.string()});
+        HostRun run = runSim(arguments, {{"DISPLAY", laptop.display()}});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(heightOf(readWholeFile(picture)), test.height);
+    }
+}
+
 TEST(SimHostTest, ABadStepIsOneLineNamingItAndNoPictureIsWritten)
 {
     if (!XvfbServer::shared().isRunning())

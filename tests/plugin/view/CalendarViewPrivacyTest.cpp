@@ -105,8 +105,9 @@ TEST_F(CalendarViewPrivacyTest, EachSettingShowsWhatItPromisesOfEachClass)
         // Nor does the list keep a busy record's texts for anything else to show.
         for (const auto& [day, records] : view->calendarDB()->events()) {
             for (const auto& record : records) {
-                if (record->busy())
+                if (record->busy()) {
                     EXPECT_TRUE(record->summary().empty() && !record->location());
+                }
             }
         }
     }
