@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything twice (plain, and with
-# AddressSanitizer + UndefinedBehaviorSanitizer), checks the formatting and
-# clang-tidy, and runs every test in both.
+# Installs what is missing, builds everything three times (plain with GCC;
+# with clang, AddressSanitizer + UndefinedBehaviorSanitizer; with clang,
+# ThreadSanitizer), checks the formatting and clang-tidy, and runs every test
+# in all three, and a short --follow under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,7 +17,9 @@ build() {  # build DIR CMAKE-ARGS...
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== formatting and clang-tidy"
 bash scripts/lint.sh build
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_BENCH=OFF
+# The sanitizer builds are clang's: a second compiler's reading of the code.
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+build build-asan "${clang[@]}" -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_BENCH=OFF
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -44,6 +47,13 @@ if [ -x scripts/fuzz-regression.sh ]; then
   bash scripts/fuzz-regression.sh | tee "$logs/fuzz"
   summary+=("fuzz $(grep -c '^fuzz: .* ok (' "$logs/fuzz" || true) harnesses clean")
 fi
+echo "== ThreadSanitizer build tests"
+build build-tsan "${clang[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_TSAN=ON -DDAYVANE_BENCH=OFF
+# Reports go to each test's standard error and fail it (exit status 66).
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp exitcode=66"
+run_tests threads build-tsan
+bash scripts/follow-tsan.sh build-tsan
+summary+=("follow under ThreadSanitizer clean")
 echo "== tests"
 run_tests plain build
 ( IFS=';'; echo "== all passed: ${summary[*]}" | sed 's/;/; /g' )

@@ -172,4 +172,25 @@ TEST(SaverHostDisplayGoneTest, TheDisplayGoingEndsItWithStatusZeroAndOneLine)
     EXPECT_EQ(run.messagesContaining("the display is gone").size(), 1u) << run.err;
 }
 
+TEST(SaverHostWithoutSharedMemoryTest, AFrameLargerThanTheLargestRequestGoesInBandsAndShowsWhole)
+{
+    // As on a display over the network: no shared memory with the server.
+    XvfbServer own("3000x2000x24", {"-extension", "MIT-SHM"});
+    if (!own.isRunning())
+        GTEST_SKIP() << "no virtual X server: " << own.whyNot();
+    SaverDevice device;
+    XTestClient client(own.display());
+    // 24 MB of pixels, above the 16 MB the server takes in one request.
+    const std::uint32_t window = client.makeWindow(3000, 2000);
+    std::optional<ScreenPicture> expected = device.lockScreenPicture(3000, 2000);
+    ASSERT_TRUE(expected);
+    std::vector<std::string> arguments = device.arguments();
+    arguments.insert(arguments.end(), {"--window-id", std::to_string(window)});
+    StartedProgram saver(SAVER_HOST_PATH, arguments,
+                         std::map<std::string, std::string>{{"DISPLAY", own.display()}, {"XSCREENSAVER_WINDOW", ""}});
+    EXPECT_TRUE(RunningHost::waitFor([&] { return showsBelowClock(client, window, *expected); })) << saver.errSoFar();
+    client.destroy(window);
+    EXPECT_EQ(saver.wait().status, 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,8 +18,14 @@ constexpr int kStartMilliseconds = 10000;
 
 }  // namespace
 
-XvfbServer::XvfbServer(const std::string& screen)
+XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& arguments)
 {
+    std::vector<std::string> command = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         whyNot_ = "no pipe for Xvfb";
@@ -35,8 +42,7 @@ XvfbServer::XvfbServer(const std::string& screen)
         int quiet = ::open("/dev/null", O_WRONLY);
         ::dup2(quiet, STDERR_FILENO);
         ::dup2(quiet, STDOUT_FILENO);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-                 static_cast<char*>(nullptr));
+        ::execvp("Xvfb", argv.data());
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
