@@ -208,6 +208,23 @@ struct NestedEvent {
 
 }  // namespace
 
+void UidPool::append(std::string_view uid)
+{
+    if (keeper_) {
+        owned_.assign(kept_);
+        kept_ = {};
+        keeper_.reset();
+    }
+    owned_.append(uid);
+}
+
+void UidPool::keep(std::string_view bytes, std::shared_ptr<const void> keeper)
+{
+    owned_ = {};
+    kept_ = bytes;
+    keeper_ = std::move(keeper);
+}
+
 void CalendarFileIndex::addEvent(EventComponent event, std::string_view uid)
 {
     event.uidOffset = static_cast<std::uint32_t>(uids.size());

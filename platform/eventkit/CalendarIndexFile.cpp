@@ -136,13 +136,21 @@ public:
         position_ += sizeof(Number);
         return true;
     }
-    bool text(std::string& value)
+    bool text(std::string_view& value)
     {
         std::uint32_t length = 0;
         if (!number(length) || bytes_.size() - position_ < length)
             return false;
-        value.assign(bytes_.data() + position_, length);
+        value = bytes_.substr(position_, length);
         position_ += length;
+        return true;
+    }
+    bool text(std::string& value)
+    {
+        std::string_view view;
+        if (!text(view))
+            return false;
+        value.assign(view);
         return true;
     }
     // A count of items of at least `least` bytes each that the rest can hold.
@@ -167,7 +175,7 @@ void encodeIndex(Writer& out, const CalendarFileIndex& index)
     out.optionalText(header.name);
     out.optionalText(header.color);
     out.optionalText(header.appleColor);
-    out.text(index.uids);
+    out.text(index.uids.bytes());
     out.number(static_cast<std::uint32_t>(index.events.size()));
     for (const EventComponent& event : index.events) {
         out.number(event.begin);
@@ -193,7 +201,8 @@ void encodeIndex(Writer& out, const CalendarFileIndex& index)
 }
 
 // False when the bytes do not make an index of a file of `size` bytes.
-bool decodeIndex(Reader& in, std::int64_t size, CalendarFileIndex& index)
+// With a `keeper`, the UIDs are left in the bytes, which it keeps alive.
+bool decodeIndex(Reader& in, std::int64_t size, const std::shared_ptr<const void>& keeper, CalendarFileIndex& index)
 {
     const auto within = [&](std::uint32_t begin, std::uint32_t end) {
         return begin < end && static_cast<std::int64_t>(end) <= size;
@@ -211,8 +220,13 @@ bool decodeIndex(Reader& in, std::int64_t size, CalendarFileIndex& index)
         }
     }
     std::uint32_t count = 0;
-    if (!in.text(index.uids) || !in.count(count, kLeastEventBytes))
+    std::string_view uids;
+    if (!in.text(uids) || !in.count(count, kLeastEventBytes))
         return false;
+    if (keeper)
+        index.uids.keep(uids, keeper);
+    else
+        index.uids.append(uids);
     index.events.resize(count);
     for (EventComponent& event : index.events) {
         in.releaseBehind();
@@ -292,7 +306,8 @@ std::string CalendarIndexFile::encode(const std::filesystem::path& calendarPath,
 
 std::optional<CalendarIndexFile::Contents> CalendarIndexFile::decode(std::string_view bytes,
                                                                      const std::filesystem::path& calendarPath,
-                                                                     std::string& problem, const Release& release)
+                                                                     std::string& problem, const Release& release,
+                                                                     const std::shared_ptr<const void>& keeper)
 {
     std::uint32_t version = 0, byteOrder = 0;
     std::uint64_t size = 0, checksum = 0;
@@ -337,7 +352,7 @@ std::optional<CalendarIndexFile::Contents> CalendarIndexFile::decode(std::string
         signature.kind = FileSignature::Kind::File;
         if (!in.text(entry.name) || !in.number(signature.device) || !in.number(signature.inode) ||
             !in.number(signature.size) || !in.number(signature.modified) || !in.number(signature.changed) ||
-            signature.size < 0 || !decodeIndex(in, signature.size, entry.index)) {
+            signature.size < 0 || !decodeIndex(in, signature.size, keeper, entry.index)) {
             problem = "it is damaged";
             return std::nullopt;
         }

@@ -375,17 +375,19 @@ void CalendarSource::readKeptIndex()
         logCalendarProblem(devicePath_,
                            fmt::format("its index {} is ignored and made anew: {}", path->filename().string(), why));
     };
-    // Mapped, not read: what is decoded is copied out, the bytes are not kept.
-    const MappedFile mapped(*path, CalendarIndexFile::kMaximumBytes);
-    if (!mapped.ok()) {
-        ignored(fmt::format("it {}", mapped.problem()));
+    // Mapped, not read: the UIDs stay in the mapping, which the indexes made of it keep.
+    const auto mapped = std::make_shared<const MappedFile>(*path, CalendarIndexFile::kMaximumBytes);
+    if (!mapped->ok()) {
+        ignored(fmt::format("it {}", mapped->problem()));
         return;
     }
     std::string problem;
     if (std::optional<CalendarIndexFile::Contents> contents = CalendarIndexFile::decode(
-            mapped.bytes(), realPath_, problem, [&](std::size_t offset) { mapped.releaseBefore(offset); })) {
+            mapped->bytes(), realPath_, problem, [&](std::size_t offset) { mapped->releaseBefore(offset); }, mapped)) {
         keptEntries_ = std::move(contents->entries);
         keptGroups_ = std::move(contents->groups);
+        // Only the pages of UIDs a query looks at come back.
+        mapped->releaseBefore(mapped->bytes().size());
     } else {
         ignored(problem);
     }

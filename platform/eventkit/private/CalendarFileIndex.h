@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,23 @@ struct TimeZoneComponent {
     std::uint32_t end = 0;
 };
 
+// The UIDs of one file's events, one after the other: bytes of its own, or
+// bytes read in place in a mapped index that it keeps alive, so that a warm
+// store copies no UID it does not look at.
+class UidPool {
+public:
+    std::string_view bytes() const { return keeper_ ? kept_ : std::string_view(owned_); }
+    std::size_t size() const { return bytes().size(); }
+    void append(std::string_view uid);
+    // `bytes` must stay as they are while `keeper` lives.
+    void keep(std::string_view bytes, std::shared_ptr<const void> keeper);
+
+private:
+    std::string owned_;
+    std::string_view kept_;
+    std::shared_ptr<const void> keeper_;
+};
+
 // A cheap scan of one calendar file: component boundaries and the few
 // properties that decide whether a query can need a component. Knows
 // nothing of libical; never fails, it only reports.
@@ -51,7 +69,7 @@ struct CalendarFileIndex {
 
     CalendarHeader header;
     std::vector<EventComponent> events;
-    std::string uids;  // every event's UID, one after the other
+    UidPool uids;
     std::vector<TimeZoneComponent> timeZones;
     // Components passed over, as the text of a log line without the file.
     std::vector<std::string> problems;
@@ -62,7 +80,7 @@ struct CalendarFileIndex {
     // Empty when it has none. The event must be of this index.
     std::string_view uidOf(const EventComponent& event) const
     {
-        return std::string_view(uids).substr(event.uidOffset, event.uidLength);
+        return uids.bytes().substr(event.uidOffset, event.uidLength);
     }
     // Appends an event with that UID.
     void addEvent(EventComponent event, std::string_view uid);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,9 +60,11 @@ public:
 
     // What it holds, or none with `problem` set when the bytes are no whole,
     // sound index of this version for that calendar. It reads the bytes
-    // through twice, each time from start to end.
+    // through twice, each time from start to end. Given a `keeper` that
+    // keeps the bytes as they are, the UIDs are read in place, not copied.
     static std::optional<Contents> decode(std::string_view bytes, const std::filesystem::path& calendarPath,
-                                          std::string& problem, const Release& release = {});
+                                          std::string& problem, const Release& release = {},
+                                          const std::shared_ptr<const void>& keeper = {});
 
     // Where the index of the calendar at `calendarPath` lives; none when the
     // device has no such folder and it cannot be made (`problem` says why).

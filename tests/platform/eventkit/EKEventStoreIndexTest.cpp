@@ -230,6 +230,39 @@ TEST_F(IndexTest, AStoreGoingByTheIndexListsWhatLiesPartlyOutsideThePeriod)
     }
 }
 
+// A store reads the UIDs of its index where they lie in the mapped file: they
+// must hold while that store makes the index anew and matches series again.
+TEST_F(IndexTest, AStoreMatchesSeriesByTheUidsOfItsIndexAfterMakingItAnew)
+{
+    const auto override = [](const char* title) {
+        return calendar(fmt::format("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:{}\r\nRECURRENCE-ID:20240513T090000Z\r\n"
+                                    "DTSTART:20240604T090000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\n",
+                                    title));
+    };
+    device_.write("Team/master.ics", calendar("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Weekly\r\n"
+                                              "DTSTART:20240506T090000Z\r\nDURATION:PT1H\r\n"
+                                              "RRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n"));
+    device_.write("Team/override.ics", override("Moved in"));
+    for (const char* file : {"Team/master.ics", "Team/override.ics"})
+        waitUntilSettled(device_.calendarsFolder() / file);
+    const auto month = [](EKEventStore& store) { return listed(store, "2024-05-01 00:00:00", "2024-06-30 00:00:00"); };
+    ASSERT_EQ(month(*device_.open()).size(), 3u);  // and makes the index
+    const fs::path index = indexOf("Team");
+    const std::uint64_t before = inodeOf(index);
+    auto store = device_.open();
+    ASSERT_EQ(month(*store).size(), 3u);
+    std::ofstream(device_.calendarsFolder() / "Team/override.ics", std::ios::binary | std::ios::trunc)
+        << override("Moved again");
+    waitUntilSettled(device_.calendarsFolder() / "Team/override.ics");
+    store->refreshSourcesIfNecessary();
+    const auto lines = month(*store);
+    EXPECT_NE(inodeOf(index), before);
+    EXPECT_EQ(lines, std::vector<std::string>({"Weekly 2024-05-06 09:00:00..2024-05-06 10:00:00",
+                                               "Weekly 2024-05-20 09:00:00..2024-05-20 10:00:00",
+                                               "Moved again 2024-06-04 09:00:00..2024-06-04 10:00:00"}));
+    EXPECT_EQ(lines, month(*device_.open()));
+}
+
 TEST_F(IndexTest, AFileChangedBetweenListingAndQueryIsReadAgain)
 {
     writeAndIndex();
