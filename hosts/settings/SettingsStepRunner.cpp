@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include <foundation/LockedDictionaryFile.h>
 #include <preferences/PSListController.h>
 #include <preferences/PSRootController.h>
 #include <preferences/PSSpecifier.h>
@@ -35,15 +36,24 @@ Result done()
 }
 
 // Takes the failed stores of a stretch of touches: what the user's touch
-// meant to store, not what a pane stores by itself when it appears.
+// meant to store, not what a pane stores by itself when it appears. The
+// file's writer tells of every failed store, the host's key by key and the
+// panes' own writes alike; the step's line then says it, not the host's log.
 class StoreWatch {
 public:
     StoreWatch()
-        : previous_(PSListController::setStoreFailureHandler(
-              [this](const PSListController::StoreFailure& failure) { failures_.push_back(failure); }))
+        : previous_(PSListController::setStoreFailureHandler([](const PSListController::StoreFailure&) {})),
+          previousObserver_(
+              LockedDictionaryFile::setFailureObserver([this](std::string_view devicePath, const std::string& reason) {
+                  failures_.push_back({{}, std::string(devicePath), reason});
+              }))
     {
     }
-    ~StoreWatch() { PSListController::setStoreFailureHandler(std::move(previous_)); }
+    ~StoreWatch()
+    {
+        LockedDictionaryFile::setFailureObserver(std::move(previousObserver_));
+        PSListController::setStoreFailureHandler(std::move(previous_));
+    }
     StoreWatch(const StoreWatch&) = delete;
     StoreWatch& operator=(const StoreWatch&) = delete;
 
@@ -56,6 +66,7 @@ public:
 
 private:
     PSListController::StoreFailureHandler previous_;
+    LockedDictionaryFile::FailureObserver previousObserver_;
     std::vector<PSListController::StoreFailure> failures_;
 };
 

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,11 +41,41 @@ bool holdsExactly(const std::filesystem::path& file, std::string_view bytes)
            present == bytes;
 }
 
+std::mutex observerMutex;
+LockedDictionaryFile::FailureObserver failureObserver;  // guarded by observerMutex
+
+Result update(std::string_view devicePath, const NSDictionary& changes, LockedDictionaryFile::WhenMissing whenMissing,
+              std::chrono::milliseconds lockWait);
+
 }  // namespace
+
+LockedDictionaryFile::FailureObserver LockedDictionaryFile::setFailureObserver(FailureObserver observer)
+{
+    std::lock_guard lock(observerMutex);
+    return std::exchange(failureObserver, std::move(observer));
+}
 
 LockedDictionaryFile::Result LockedDictionaryFile::updateKeys(std::string_view devicePath, const NSDictionary& changes,
                                                               WhenMissing whenMissing,
                                                               std::chrono::milliseconds lockWait)
+{
+    Result result = update(devicePath, changes, whenMissing, lockWait);
+    if (result.outcome == Result::Outcome::Failed) {
+        FailureObserver observer;
+        {
+            std::lock_guard lock(observerMutex);
+            observer = failureObserver;
+        }
+        if (observer)
+            observer(devicePath, result.reason);
+    }
+    return result;
+}
+
+namespace {
+
+Result update(std::string_view devicePath, const NSDictionary& changes, LockedDictionaryFile::WhenMissing whenMissing,
+              std::chrono::milliseconds lockWait)
 {
     std::optional<std::filesystem::path> resolved = DeviceRoot::resolve(devicePath);
     if (!resolved)
@@ -77,7 +109,7 @@ LockedDictionaryFile::Result LockedDictionaryFile::updateKeys(std::string_view d
         if (!current)
             return failed("its present content does not read as a dictionary");  // replacing it would lose it
         contents = std::move(*current);
-    } else if (whenMissing == WhenMissing::WriteNothing) {
+    } else if (whenMissing == LockedDictionaryFile::WhenMissing::WriteNothing) {
         return {Result::Outcome::Missing, {}};
     }
 
@@ -99,3 +131,5 @@ LockedDictionaryFile::Result LockedDictionaryFile::updateKeys(std::string_view d
         return failed(written.reason);
     return {Result::Outcome::Written, {}};
 }
+
+}  // namespace

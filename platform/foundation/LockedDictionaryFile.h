@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ public:
     // read as a dictionary is never replaced, and nothing is logged here.
     static Result updateKeys(std::string_view devicePath, const NSDictionary& changes, WhenMissing whenMissing,
                              std::chrono::milliseconds lockWait = kLockWait);
+
+    // Told of every update that failed, on the thread that tried, whoever
+    // asked for it (a settings host fails the step that meant to store).
+    // None: nobody is told. Returns the previous observer.
+    using FailureObserver = std::function<void(std::string_view devicePath, const std::string& reason)>;
+    static FailureObserver setFailureObserver(FailureObserver observer);
 
     // Long enough for any writer's turn; short enough that one who holds
     // the lock for ever costs a refresh a moment, not the refresh.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "SettingsHostDevice.h"
+#include "support/ICalendarText.h"
 
 namespace {
 
@@ -52,6 +53,23 @@ TEST(SettingsHostStepOutcomes, EachRunEndsAsItsStepsDeserve)
          1,
          "cannot open the lock file: Is a directory",
          "  Background Opacity: 0.5 [headerBackgroundTransparency]\n",
+         true},
+        {"a calendar switched where the lock cannot be opened",
+         [&](const SettingsHostDevice& device) {
+             device.writePreferences(welcomed);
+             std::filesystem::create_directories(device.root() / "User/Library/Calendars");
+             for (const char* name : {"Home", "Work"})
+                 std::ofstream(device.root() / "User/Library/Calendars" / (std::string(name) + ".ics"))
+                     << iCalendarText(name, {{"Call", "20260311T090000Z", "20260311T093000Z"}});
+             // The pane lists the calendars and stores them as it opens.
+             device.run({"tap Calendars"});
+             std::filesystem::remove(device.preferencesFile().string() + ".lock");
+             std::filesystem::create_directory(device.preferencesFile().string() + ".lock");
+         },
+         {"tap Calendars", "switch Work off"},
+         1,
+         "step \"switch Work off\" was not stored: cannot write",
+         "  Home: on\n  Work: on\n",
          true},
         {"a file linked out of the device",
          [&](const SettingsHostDevice& device) {
