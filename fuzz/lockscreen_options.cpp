@@ -1,13 +1,16 @@
 // The lock screen's command line, one argument per NUL-separated piece. A
 // line that does not parse must say why in one line; one that does must
 // hold what parsing promises: a list frame on the screen, a scale in range,
-// a follow with at most one --run and no other action.
+// a picture the renderer can draw, a follow with at most one --run and no
+// other action, a warning of one line.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <uikit/UIViewRenderer.h>
 
 #include "lockscreen/LockScreenOptions.h"
 
@@ -37,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const LockScreenOptions& options = *parsed.options;
+    if (parsed.warning.find('\n') != std::string::npos)
+        fail("a warning that is not one line");
+    if (options.pngPath() && (options.screenWidth() * options.scale() > UIViewRenderer::kMaximumPixels ||
+                              options.screenHeight() * options.scale() > UIViewRenderer::kMaximumPixels))
+        fail("a picture larger than the renderer draws");
     if (!(options.scale() >= 0.5 && options.scale() <= 4))
         fail("a scale out of range");
     if (std::optional<CGRect> frame = options.listFrame()) {

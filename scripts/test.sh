@@ -18,7 +18,7 @@ build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== formatting and clang-tidy"
 bash scripts/lint.sh build
 # The sanitizer builds are clang's: a second compiler's reading of the code.
-clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+clang=(-DCMAKE_C_COMPILER="$(command -v clang)" -DCMAKE_CXX_COMPILER="$(command -v clang++)")
 build build-asan "${clang[@]}" -DCMAKE_BUILD_TYPE=Debug -DDAYVANE_SANITIZE=ON -DDAYVANE_BENCH=OFF
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
