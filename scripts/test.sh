@@ -48,7 +48,10 @@ if [ -x scripts/fuzz-regression.sh ]; then
   summary+=("fuzz $(grep -c '^fuzz: .* ok (' "$logs/fuzz" || true) harnesses clean")
 fi
 echo "== ThreadSanitizer build tests"
-build build-tsan "${clang[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_TSAN=ON -DDAYVANE_BENCH=OFF
+# -O1 -g1 builds a quarter faster than -O2 -g and still names each report's lines.
+tsan_flags="-O1 -g1 -DNDEBUG"
+build build-tsan "${clang[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAYVANE_TSAN=ON -DDAYVANE_BENCH=OFF \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$tsan_flags" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$tsan_flags"
 # Reports go to each test's standard error and fail it (exit status 66).
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp exitcode=66"
 run_tests threads build-tsan
