@@ -208,6 +208,23 @@ struct NestedEvent {
 
 }  // namespace
 
+void EventList::push_back(const EventComponent& event)
+{
+    if (keeper_) {
+        owned_.assign(kept_.begin(), kept_.end());
+        kept_ = {};
+        keeper_.reset();
+    }
+    owned_.push_back(event);
+}
+
+void EventList::keep(std::span<const EventComponent> events, std::shared_ptr<const void> keeper)
+{
+    owned_ = {};
+    kept_ = events;
+    keeper_ = std::move(keeper);
+}
+
 void UidPool::append(std::string_view uid)
 {
     if (keeper_) {

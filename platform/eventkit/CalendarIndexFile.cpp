@@ -1,7 +1,9 @@
 #include <eventkit/private/CalendarIndexFile.h>
 
+#include <cstddef>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -18,15 +20,19 @@ constexpr std::size_t kHeaderBytes = 8 + 4 + 4 + 8 + 8;
 // The least an entry, an event, a zone and a problem can take, so that a
 // count cannot ask for more than the bytes hold.
 constexpr std::size_t kLeastEntryBytes = 4 + 5 * 8 + 1 + 3 * 4;
-constexpr std::size_t kLeastEventBytes = 5 * 4 + 1 + 2 * 8;
+constexpr std::size_t kLeastEventBytes = sizeof(EventComponent);
 constexpr std::size_t kLeastZoneBytes = 4 + 2 * 4;
 constexpr std::size_t kLeastProblemBytes = 4;
 
-enum EventFlags : std::uint8_t {
-    kHasRecurrenceId = 1,
-    kHasRecurrenceRule = 2,
-    kHasRecurrenceDates = 4,
-};
+// Events are stored as the records a store reads in place: each field where
+// EventComponent has it, the padding zero, the array aligned in the file.
+static_assert(std::is_trivially_copyable_v<EventComponent> && std::is_standard_layout_v<EventComponent>);
+static_assert(sizeof(bool) == 1 && offsetof(EventComponent, hasRecurrenceId) == 20 &&
+              offsetof(EventComponent, hasRecurrenceRule) == 21 && offsetof(EventComponent, hasRecurrenceDates) == 22 &&
+              offsetof(EventComponent, earliestStart) == 24 && offsetof(EventComponent, latestEnd) == 32 &&
+              sizeof(EventComponent) == 40 && alignof(EventComponent) == 8);
+constexpr std::size_t kRecordAlignment = alignof(EventComponent);
+static_assert(kHeaderBytes % kRecordAlignment == 0);
 enum HeaderFlags : std::uint8_t {
     kHasName = 1,
     kHasColor = 2,
@@ -106,6 +112,7 @@ public:
         if (value)
             text(*value);
     }
+    void align() { bytes_.append((kRecordAlignment - bytes_.size() % kRecordAlignment) % kRecordAlignment, '\0'); }
     std::string& bytes() { return bytes_; }
 
 private:
@@ -154,11 +161,22 @@ public:
         return true;
     }
     // A count of items of at least `least` bytes each that the rest can hold.
-    bool count(std::uint32_t& value, std::size_t least)
+    bool count(std::uint32_t& value, std::size_t least, bool read = true)
     {
-        return number(value) && value <= (bytes_.size() - position_) / least;
+        return (!read || number(value)) && value <= (bytes_.size() - position_) / least;
     }
     bool atEnd() const { return position_ == bytes_.size(); }
+    // Passes the zero bytes up to the next record boundary.
+    bool align()
+    {
+        while (position_ % kRecordAlignment != 0) {
+            std::uint8_t zero = 0;
+            if (!number(zero) || zero != 0)
+                return false;
+        }
+        return true;
+    }
+    const char* here() const { return bytes_.data() + position_; }
 
 private:
     std::string_view bytes_;
@@ -177,15 +195,16 @@ void encodeIndex(Writer& out, const CalendarFileIndex& index)
     out.optionalText(header.appleColor);
     out.text(index.uids.bytes());
     out.number(static_cast<std::uint32_t>(index.events.size()));
+    out.align();
     for (const EventComponent& event : index.events) {
         out.number(event.begin);
         out.number(event.end);
         out.number(event.lineNumber);
         out.number(event.uidOffset);
         out.number(event.uidLength);
-        out.number(static_cast<std::uint8_t>((event.hasRecurrenceId ? kHasRecurrenceId : 0) |
-                                             (event.hasRecurrenceRule ? kHasRecurrenceRule : 0) |
-                                             (event.hasRecurrenceDates ? kHasRecurrenceDates : 0)));
+        for (bool flag : {event.hasRecurrenceId, event.hasRecurrenceRule, event.hasRecurrenceDates})
+            out.number(static_cast<std::uint8_t>(flag));
+        out.number(std::uint8_t{0});
         out.number(event.earliestStart);
         out.number(event.latestEnd);
     }
@@ -221,28 +240,35 @@ bool decodeIndex(Reader& in, std::int64_t size, const std::shared_ptr<const void
     }
     std::uint32_t count = 0;
     std::string_view uids;
-    if (!in.text(uids) || !in.count(count, kLeastEventBytes))
+    if (!in.text(uids) || !in.number(count) || !in.align() || !in.count(count, kLeastEventBytes, false))
         return false;
     if (keeper)
         index.uids.keep(uids, keeper);
     else
         index.uids.append(uids);
-    index.events.resize(count);
-    for (EventComponent& event : index.events) {
+    const char* records = in.here();
+    // In place only where the records lie as the type needs (a mapping does).
+    const bool inPlace = keeper && reinterpret_cast<std::uintptr_t>(records) % kRecordAlignment == 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
         in.releaseBehind();
-        std::uint8_t flags = 0;
+        EventComponent event;
+        std::uint8_t flags[4] = {};
         if (!in.number(event.begin) || !in.number(event.end) || !in.number(event.lineNumber) ||
-            !in.number(event.uidOffset) || !in.number(event.uidLength) || !in.number(flags) ||
-            !in.number(event.earliestStart) || !in.number(event.latestEnd))
+            !in.number(event.uidOffset) || !in.number(event.uidLength) || !in.number(flags[0]) ||
+            !in.number(flags[1]) || !in.number(flags[2]) || !in.number(flags[3]) || !in.number(event.earliestStart) ||
+            !in.number(event.latestEnd))
             return false;
-        if (!within(event.begin, event.end) || event.lineNumber == 0 ||
-            flags > (kHasRecurrenceId | kHasRecurrenceRule | kHasRecurrenceDates) ||
-            event.uidOffset > index.uids.size() || event.uidLength > index.uids.size() - event.uidOffset)
+        if (!within(event.begin, event.end) || event.lineNumber == 0 || flags[0] > 1 || flags[1] > 1 || flags[2] > 1 ||
+            flags[3] != 0 || event.uidOffset > uids.size() || event.uidLength > uids.size() - event.uidOffset)
             return false;
-        event.hasRecurrenceId = flags & kHasRecurrenceId;
-        event.hasRecurrenceRule = flags & kHasRecurrenceRule;
-        event.hasRecurrenceDates = flags & kHasRecurrenceDates;
+        event.hasRecurrenceId = flags[0] != 0;
+        event.hasRecurrenceRule = flags[1] != 0;
+        event.hasRecurrenceDates = flags[2] != 0;
+        if (!inPlace)
+            index.events.push_back(event);
     }
+    if (inPlace)
+        index.events.keep({reinterpret_cast<const EventComponent*>(records), count}, keeper);
     if (!in.count(count, kLeastZoneBytes))
         return false;
     index.timeZones.resize(count);

@@ -375,7 +375,7 @@ void CalendarSource::readKeptIndex()
         logCalendarProblem(devicePath_,
                            fmt::format("its index {} is ignored and made anew: {}", path->filename().string(), why));
     };
-    // Mapped, not read: the UIDs stay in the mapping, which the indexes made of it keep.
+    // Mapped, not read: the events and UIDs stay in the mapping, which the indexes made of it keep.
     const auto mapped = std::make_shared<const MappedFile>(*path, CalendarIndexFile::kMaximumBytes);
     if (!mapped->ok()) {
         ignored(fmt::format("it {}", mapped->problem()));
@@ -386,11 +386,18 @@ void CalendarSource::readKeptIndex()
             mapped->bytes(), realPath_, problem, [&](std::size_t offset) { mapped->releaseBefore(offset); }, mapped)) {
         keptEntries_ = std::move(contents->entries);
         keptGroups_ = std::move(contents->groups);
-        // Only the pages of UIDs a query looks at come back.
+        keptMapping_ = mapped;
+        // Only the pages of events and UIDs a query looks at come back.
         mapped->releaseBefore(mapped->bytes().size());
     } else {
         ignored(problem);
     }
+}
+
+void CalendarSource::releaseKeptPages() const
+{
+    if (const std::shared_ptr<const MappedFile> mapped = keptMapping_.lock())
+        mapped->releaseBefore(mapped->bytes().size());
 }
 
 void CalendarSource::loadFiles()
@@ -470,6 +477,8 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
         if (!groupsValid_)
             buildGroups();
         wanted = wantedGroups(query);
+        // That looked at every event: those the query needs are read again.
+        releaseKeptPages();
     } while (!prepareTexts(wanted));
     keepIndex();
     IterationBudget budget;
@@ -484,6 +493,7 @@ void CalendarSource::collect(EventQuery& query, std::vector<std::shared_ptr<EKEv
         file->releaseTexts();
         file->summarizeProblems();
     }
+    releaseKeptPages();
 }
 
 std::vector<std::uint32_t> CalendarSource::wantedGroups(const EventQuery& query)

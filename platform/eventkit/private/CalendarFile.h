@@ -66,7 +66,7 @@ public:
     // did not change while it was (a change later will show in its times).
     bool indexKeepable() const { return keepable_; }
     const CalendarFileIndex& index() const { return index_; }
-    const std::vector<EventComponent>& events() const { return index_.events; }
+    const EventList& events() const { return index_.events; }
 
     // Makes the texts of these events (and the file's zones) ready for the
     // query. False when the file is no longer the version indexed: it was

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,25 @@ struct TimeZoneComponent {
     std::uint32_t end = 0;
 };
 
+// The events of one file: its own, or read in place in a mapped index that
+// it keeps alive (their bytes checked as records of this very layout).
+class EventList {
+public:
+    std::span<const EventComponent> items() const { return keeper_ ? kept_ : std::span<const EventComponent>(owned_); }
+    std::size_t size() const { return items().size(); }
+    const EventComponent& operator[](std::size_t index) const { return items()[index]; }
+    auto begin() const { return items().begin(); }
+    auto end() const { return items().end(); }
+    void push_back(const EventComponent& event);
+    // `events` must stay as they are while `keeper` lives.
+    void keep(std::span<const EventComponent> events, std::shared_ptr<const void> keeper);
+
+private:
+    std::vector<EventComponent> owned_;
+    std::span<const EventComponent> kept_;
+    std::shared_ptr<const void> keeper_;
+};
+
 // The UIDs of one file's events, one after the other: bytes of its own, or
 // bytes read in place in a mapped index that it keeps alive, so that a warm
 // store copies no UID it does not look at.
@@ -68,7 +88,7 @@ struct CalendarFileIndex {
     enum class Extent { HeaderOnly, Everything };
 
     CalendarHeader header;
-    std::vector<EventComponent> events;
+    EventList events;
     UidPool uids;
     std::vector<TimeZoneComponent> timeZones;
     // Components passed over, as the text of a log line without the file.

@@ -26,7 +26,7 @@ class CalendarIndexFile {
 public:
     static constexpr std::string_view kFolderDevicePath = "/User/Library/Caches/EventKit";
     // Made anew when what the scan makes of a file or the layout changes.
-    static constexpr std::uint32_t kVersion = 4;
+    static constexpr std::uint32_t kVersion = 5;
     // No calendar needs a larger index (a 64 MiB calendar file of tiny events does not come near).
     static constexpr std::size_t kMaximumBytes = 256 * 1024 * 1024;
 
@@ -61,7 +61,7 @@ public:
     // What it holds, or none with `problem` set when the bytes are no whole,
     // sound index of this version for that calendar. It reads the bytes
     // through twice, each time from start to end. Given a `keeper` that
-    // keeps the bytes as they are, the UIDs are read in place, not copied.
+    // keeps the bytes as they are, the events and UIDs are read in place.
     static std::optional<Contents> decode(std::string_view bytes, const std::filesystem::path& calendarPath,
                                           std::string& problem, const Release& release = {},
                                           const std::shared_ptr<const void>& keeper = {});

@@ -18,6 +18,7 @@
 #include <eventkit/private/FileAccess.h>
 #include <eventkit/private/IterationBudget.h>
 #include <eventkit/private/LinkBounds.h>
+#include <eventkit/private/MappedFile.h>
 #include <eventkit/private/TimeZoneRegistry.h>
 
 namespace eventkit_detail {
@@ -93,6 +94,8 @@ private:
     void refuseLinksOut(const FolderListing& listing);
     void loadFiles();
     void readKeptIndex();
+    // Lets the pages of the mapped index go; what is touched again comes back.
+    void releaseKeptPages() const;
     void keepIndex();
     const std::optional<std::filesystem::path>& indexPath();
     void buildGroups();
@@ -124,6 +127,8 @@ private:
     std::optional<std::optional<std::filesystem::path>> indexPath_;
     bool keptIndexRead_ = false;
     std::vector<CalendarIndexFile::Entry> keptEntries_;
+    // The mapped index the kept events lie in, while any is in use.
+    std::weak_ptr<const MappedFile> keptMapping_;
     std::vector<std::uint32_t> keptGroups_;  // of keptEntries_, then of the files when they are those
     bool indexOutdated_ = false;
     bool reportedIndexWrite_ = false;
