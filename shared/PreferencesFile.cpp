@@ -1,5 +1,6 @@
 #include "shared/PreferencesFile.h"
 
+#include <foundation/DeviceRoot.h>
 #include <foundation/LockedDictionaryFile.h>
 #include <foundation/NSLog.h>
 #include <foundation/PropertyListFile.h>
@@ -18,7 +19,8 @@ bool PreferencesFile::updateKeys(const NSDictionary& changes, WhenMissing whenMi
         whenMissing == WhenMissing::Create ? LockedDictionaryFile::WhenMissing::Create
                                            : LockedDictionaryFile::WhenMissing::WriteNothing);
     if (result.outcome == LockedDictionaryFile::Result::Outcome::Failed)
-        NSLog("Dayvane: Couldn't write %s (%s); the file is left as it was", devicePath_, result.reason);
+        NSLog("Dayvane: Couldn't write %s (%s); the file is left as it was", DeviceRoot::pathForMessages(devicePath_),
+              result.reason);
     return static_cast<bool>(result);
 }
 

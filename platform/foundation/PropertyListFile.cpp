@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <plist/plist.h>
@@ -43,23 +45,39 @@ void logRefusal(std::string_view sourceName, std::string_view reason)
     NSLog("PropertyListFile: %@ not read: %@", sourceName, reason);
 }
 
-// A link out of the device is read again and again (every pane and view
-// reads the preferences): it is said once, until the path is inside again.
-bool isNewlyOutside(std::string_view devicePath, bool outside)
+// A file that cannot be read is read again and again (every pane and view
+// reads the preferences): each reason is said once, until the file reads.
+class RefusalsSaid {
+public:
+    // Whether `reason` is new for `devicePath`; none forgets what was said.
+    static bool isNew(std::string_view devicePath, std::optional<std::string_view> reason)
+    {
+        static std::mutex mutex;
+        static std::set<std::string, std::less<>> said;
+        const std::lock_guard<std::mutex> guard(mutex);
+        std::string prefix = std::string(devicePath) + '\0';
+        if (!reason) {
+            auto first = said.lower_bound(prefix);
+            auto last = first;
+            while (last != said.end() && last->starts_with(prefix))
+                ++last;
+            said.erase(first, last);
+            return false;
+        }
+        return said.emplace(prefix + std::string(*reason)).second;
+    }
+};
+
+// `version` tells the file's contents apart: another text is said anew.
+void logFileRefusal(std::string_view devicePath, std::string_view reason, std::size_t version = 0)
 {
-    static std::mutex mutex;
-    static std::set<std::string, std::less<>> said;
-    const std::lock_guard<std::mutex> guard(mutex);
-    if (outside)
-        return said.emplace(devicePath).second;
-    if (auto found = said.find(devicePath); found != said.end())
-        said.erase(found);
-    return false;
+    if (RefusalsSaid::isNew(devicePath, std::to_string(version) + ' ' + std::string(reason)))
+        logRefusal(DeviceRoot::pathForMessages(devicePath), reason);
 }
 
 void logWriteFailure(std::string_view devicePath, std::string_view reason)
 {
-    NSLog("PropertyListFile: %@ not written: %@", devicePath, reason);
+    NSLog("PropertyListFile: %@ not written: %@", DeviceRoot::pathForMessages(devicePath), reason);
 }
 
 // --- From libplist's tree ------------------------------------------------
@@ -349,62 +367,91 @@ std::optional<std::string> writeInPlace(const fs::path& target, std::string_view
 
 }  // namespace
 
-std::optional<PlistValue> propertyListFromBytes(std::string_view bytes, std::string_view sourceName)
+namespace {
+
+// The value the bytes hold, or none with why in `problem`.
+std::optional<PlistValue> parseBytes(std::string_view bytes, std::string& problem)
 {
     if (bytes.size() > kMaxFileBytes) {
-        logRefusal(sourceName, "larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        problem = "larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return std::nullopt;
     }
     if (bytes.empty()) {
-        logRefusal(sourceName, "empty");
+        problem = "empty";
         return std::nullopt;
     }
     const bool binary = bytes.starts_with("bplist");
     if (!binary && bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);  // a UTF-8 byte-order mark, which libplist does not expect
-    if (auto problem =
+    if (auto scanned =
             binary ? PropertyListScan::checkBinary(bytes, kLimits) : PropertyListScan::checkXml(bytes, kLimits)) {
-        logRefusal(sourceName, *problem);
+        problem = *scanned;
         return std::nullopt;
     }
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
     PlistNode root(raw);
     if (!root) {
-        logRefusal(sourceName, binary ? "malformed binary property list" : "malformed XML property list");
+        problem = binary ? "malformed binary property list" : "malformed XML property list";
         return std::nullopt;
     }
+    return valueOf(root.get(), 0, problem);
+}
+
+}  // namespace
+
+std::optional<PlistValue> propertyListFromBytes(std::string_view bytes, std::string_view sourceName)
+{
     std::string problem;
-    auto value = valueOf(root.get(), 0, problem);
+    auto value = parseBytes(bytes, problem);
     if (!value)
         logRefusal(sourceName, problem);
     return value;
 }
 
-std::optional<PlistValue> propertyListWithContentsOfFile(std::string_view devicePath)
+namespace {
+
+// The file's value; none, said once for each reason, when it cannot be read.
+std::optional<PlistValue> readFile(std::string_view devicePath)
 {
     const auto path = DeviceRoot::resolve(devicePath);
-    if (isNewlyOutside(devicePath, !path))
-        logRefusal(devicePath, "outside the device root");
-    if (!path)
+    if (!path) {
+        logFileRefusal(devicePath, "outside the device root");
         return std::nullopt;
+    }
     std::string bytes;
     const foundation_detail::FileRead read = foundation_detail::readBoundedFile(*path, kMaxFileBytes, bytes);
     if (read.outcome == foundation_detail::FileRead::Outcome::Refused)
-        logRefusal(devicePath, read.problem);
+        logFileRefusal(devicePath, read.problem);
     if (read.outcome != foundation_detail::FileRead::Outcome::Read)
         return std::nullopt;
-    return propertyListFromBytes(bytes, devicePath);
+    std::string problem;
+    auto value = parseBytes(bytes, problem);
+    if (!value)
+        logFileRefusal(devicePath, problem, std::hash<std::string_view>{}(bytes));
+    return value;
+}
+
+}  // namespace
+
+std::optional<PlistValue> propertyListWithContentsOfFile(std::string_view devicePath)
+{
+    auto value = readFile(devicePath);
+    if (value)
+        RefusalsSaid::isNew(devicePath, std::nullopt);
+    return value;
 }
 
 std::optional<NSDictionary> dictionaryWithContentsOfFile(std::string_view devicePath)
 {
-    auto value = propertyListWithContentsOfFile(devicePath);
+    auto value = readFile(devicePath);
     if (!value)
         return std::nullopt;
-    if (NSDictionary* dictionary = value->dictionary())
+    if (NSDictionary* dictionary = value->dictionary()) {
+        RefusalsSaid::isNew(devicePath, std::nullopt);
         return std::move(*dictionary);
-    logRefusal(devicePath, "its root is not a dictionary");
+    }
+    logFileRefusal(devicePath, "its root is not a dictionary");
     return std::nullopt;
 }
 

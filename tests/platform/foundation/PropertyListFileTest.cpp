@@ -456,6 +456,25 @@ TEST_F(PropertyListFileTest, ALinkOutOfTheDeviceIsSaidOnce)
     EXPECT_EQ(log.lines().size(), 2u);
 }
 
+// Every pane reads the preferences again; a damaged file is said once for
+// each text it holds, and again once it was read in between.
+TEST_F(PropertyListFileTest, AFileThatCannotBeReadIsSaidOnceForEachText)
+{
+    LogCapture log;
+    device.write(kPreferences.substr(1), "garbage");
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(PropertyListFile::dictionaryWithContentsOfFile(kPreferences), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 1u);
+    device.write(kPreferences.substr(1), "other garbage");
+    EXPECT_EQ(PropertyListFile::dictionaryWithContentsOfFile(kPreferences), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 2u);
+    device.write(kPreferences.substr(1), xmlDocument("<dict/>"));
+    EXPECT_TRUE(PropertyListFile::dictionaryWithContentsOfFile(kPreferences));
+    device.write(kPreferences.substr(1), "garbage");
+    EXPECT_EQ(PropertyListFile::dictionaryWithContentsOfFile(kPreferences), std::nullopt);
+    EXPECT_EQ(log.lines().size(), 3u);
+}
+
 TEST_F(PropertyListFileTest, TheRootMustBeADictionaryWhenOneIsAsked)
 {
     device.write(kPreferences.substr(1), xmlDocument("<array><string>a</string></array>"));
