@@ -254,6 +254,30 @@ TEST_F(SyncedAccountsTest, AFollowingListKeepsUpWithTheServerAndTheChoiceHolds)
     EXPECT_TRUE(shows(pane.out, "  Family: off\n  Trips: on\n  Work: on\n")) << pane.out;
 }
 
+// vdirsyncer (0.19) keeps the folder of a collection removed on the server:
+// discover stops listing it and sync leaves it alone, so the person removes
+// it. The following list lets it go and keeps the other calendar.
+TEST_F(SyncedAccountsTest, ACollectionRemovedOnTheServerLeavesAFollowingList)
+{
+    std::vector<std::string> arguments = device();
+    arguments.insert(arguments.end(), {"--follow", "--no-clock", "--text"});
+    RunningHost host(arguments);
+    const fs::path family = synced.path() / "calendars/family";
+    followSteps(
+        host, {{"the first list", [] {}, {"Standup", "Dinner"}, {}},
+               {"the collection removed on the server, synced, and its folder removed",
+                [&] {
+                    EXPECT_EQ(server.request("DELETE", std::string("/") + RadicaleServer::kUser + "/family/") / 100, 2);
+                    for (const char* command : {"discover", "sync"})
+                        EXPECT_EQ(sync->run(command).status, 0) << command;
+                    fs::remove_all(family);
+                },
+                {"Standup"},
+                {"Dinner"}}});
+    host.signal(SIGTERM);
+    EXPECT_EQ(host.wait(), 0) << host.err();
+}
+
 // A read-only subscription over HTTP (a calendar with its own VTIMEZONE),
 // served from a folder by Python's own server, synced into the device.
 TEST_F(SyncedAccountsTest, AnHttpSubscriptionIsListed)
