@@ -18,7 +18,7 @@ bool PreferencesFile::updateKeys(const NSDictionary& changes, WhenMissing whenMi
         devicePath_, changes,
         whenMissing == WhenMissing::Create ? LockedDictionaryFile::WhenMissing::Create
                                            : LockedDictionaryFile::WhenMissing::WriteNothing);
-    if (result.outcome == LockedDictionaryFile::Result::Outcome::Failed)
+    if (result.outcome == LockedDictionaryFile::Result::Outcome::Failed && !result.observed)
         NSLog("Dayvane: Couldn't write %s (%s); the file is left as it was", DeviceRoot::pathForMessages(devicePath_),
               result.reason);
     return static_cast<bool>(result);

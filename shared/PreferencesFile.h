@@ -36,7 +36,8 @@ public:
     // and keeps all others. True when the new file is in place. False when
     // `WhenMissing::WriteNothing` found no file, and on any failure, which is
     // logged in one line and leaves the old file as it was; an existing file
-    // that does not read as a dictionary is never replaced. Waits a few
+    // that does not read as a dictionary is never replaced (the log line is
+    // left to the platform's failure observer where one is set). Waits a few
     // seconds at most while another process holds the lock (then fails).
     bool updateKeys(const NSDictionary& changes, WhenMissing whenMissing) const;
 

@@ -5,6 +5,7 @@
 
 #include <foundation/AtomicFileWriter.h>
 #include <foundation/DeviceRoot.h>
+#include <foundation/LockedDictionaryFile.h>
 #include <preferences/PSListController.h>
 #include <preferences/PSRootController.h>
 #include <preferences/PSSettingsListController.h>
@@ -71,10 +72,17 @@ int SettingsSession::run()
     // meets it, not once a key.
     PSListController::StoreFailureHandler quiet =
         PSListController::setStoreFailureHandler([](const PSListController::StoreFailure&) {});
+    LockedDictionaryFile::FailureObserver quietFile =
+        LockedDictionaryFile::setFailureObserver([](std::string_view, const std::string&) {});
     struct PutBack {
         PSListController::StoreFailureHandler handler;
-        ~PutBack() { PSListController::setStoreFailureHandler(std::move(handler)); }
-    } putBack{std::move(quiet)};
+        LockedDictionaryFile::FailureObserver observer;
+        ~PutBack()
+        {
+            LockedDictionaryFile::setFailureObserver(std::move(observer));
+            PSListController::setStoreFailureHandler(std::move(handler));
+        }
+    } putBack{std::move(quiet), std::move(quietFile)};
     int status = runSteps();
     // Closing the panes shows the ones below them, which store as they appear.
     tearDown();

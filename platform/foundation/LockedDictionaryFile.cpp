@@ -66,8 +66,10 @@ LockedDictionaryFile::Result LockedDictionaryFile::updateKeys(std::string_view d
             std::lock_guard lock(observerMutex);
             observer = failureObserver;
         }
-        if (observer)
+        if (observer) {
             observer(devicePath, result.reason);
+            result.observed = true;
+        }
     }
     return result;
 }

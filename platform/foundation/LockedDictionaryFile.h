@@ -35,6 +35,7 @@ public:
         enum class Outcome { Written, Missing, Failed };
         Outcome outcome = Outcome::Failed;
         std::string reason;  // for Failed: why, for the caller's log line
+        bool observed = false;  // for Failed: the failure observer was told, and says it
 
         explicit operator bool() const { return outcome == Outcome::Written; }
     };

@@ -158,6 +158,7 @@ TEST(SettingsHostStepOutcomes, EachRunEndsAsItsStepsDeserve)
             EXPECT_TRUE(contains(lines[0], said)) << lines[0];
         }
         EXPECT_TRUE(run.messagesContaining("maxTimeInterval").empty()) << "no step touched it\n" << run.err;
+        EXPECT_TRUE(run.messagesContaining("Couldn't write").empty()) << "the step's line says it\n" << run.err;
         if (test.shown.empty())
             EXPECT_EQ(run.out, "");
         else
