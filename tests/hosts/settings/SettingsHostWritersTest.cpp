@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <foundation/DeviceRoot.h>
 #include <gtest/gtest.h>
 
 #include "SettingsHostDevice.h"
 #include "plugin/settings/CalendarSettings.h"
+#include "support/LockHolder.h"
 
 namespace {
 
@@ -129,31 +125,13 @@ TEST(SettingsHostWriters, AHeldLockEndsTheWaitWithALineNamingTheHolder)
     SettingsHostDevice device;
     device.writeWelcomedPreferences();
     const std::string before = device.preferencesBytes();
-    const std::filesystem::path lock = device.preferencesFile().string() + ".lock";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const char done = held >= 0 && ::flock(held, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &done, 1);
-        pause();
-        _exit(0);
-    }
-    ASSERT_GT(holder, 0);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ASSERT_EQ(done, 'y');
+    const LockHolder holder(device.preferencesFile().string() + ".lock");
+    ASSERT_TRUE(holder.holds());
 
     HostRun run = device.run({"set DateSeparators off"});
     EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.messagesContaining("held by process " + std::to_string(holder)).size(), 1u) << run.err;
+    EXPECT_EQ(run.messagesContaining("held by process " + std::to_string(holder.pid())).size(), 1u) << run.err;
     EXPECT_EQ(device.preferencesBytes(), before);
-
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 }  // namespace

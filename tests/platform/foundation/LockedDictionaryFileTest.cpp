@@ -2,6 +2,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include <foundation/LockedDictionaryFile.h>
 #include <foundation/PropertyListFile.h>
 
+#include "support/LockHolder.h"
 #include "support/TemporaryDirectory.h"
 
 namespace fs = std::filesystem;
@@ -139,27 +141,16 @@ TEST_F(LockedDictionaryFileTest, WaitsForTheLockAndReadsAfresh)
 TEST_F(LockedDictionaryFileTest, AWaitForAHeldLockEndsAndNamesTheHolder)
 {
     ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 1}}, WhenMissing::Create));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int held = ::open((folder() / "settings.plist.lock").c_str(), O_RDWR | O_CLOEXEC);
-        char done = held >= 0 && ::flock(held, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &done, 1);
-        pause();
-        _exit(0);
-    }
-    ASSERT_GT(holder, 0);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ASSERT_EQ(done, 'y');
+    std::optional<LockHolder> holder(std::in_place, folder() / "settings.plist.lock");
+    ASSERT_TRUE(holder->holds());
 
     const auto started = std::chrono::steady_clock::now();
     LockedDictionaryFile::Result result =
         LockedDictionaryFile::updateKeys(kFile, {{"a", 2}}, WhenMissing::Create, std::chrono::milliseconds(200));
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(result.outcome, Outcome::Failed);
-    EXPECT_NE(result.reason.find("held by process " + std::to_string(holder)), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find("held by process " + std::to_string(holder->pid())), std::string::npos)
+        << result.reason;
     EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_EQ(onDisk(), (NSDictionary{{"a", 1}}));
 
@@ -176,10 +167,7 @@ TEST_F(LockedDictionaryFileTest, AWaitForAHeldLockEndsAndNamesTheHolder)
     EXPECT_EQ(sigtimedwait(&term, nullptr, &none), SIGTERM);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    holder.reset();
     ASSERT_TRUE(LockedDictionaryFile::updateKeys(kFile, {{"a", 4}}, WhenMissing::Create));
     EXPECT_EQ(onDisk(), (NSDictionary{{"a", 4}}));
 }
