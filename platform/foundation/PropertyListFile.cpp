@@ -6,10 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 
 #include <plist/plist.h>
 
@@ -46,26 +46,32 @@ void logRefusal(std::string_view sourceName, std::string_view reason)
 }
 
 // A file that cannot be read is read again and again (every pane and view
-// reads the preferences): each reason is said once, until the file reads.
+// reads the preferences): what stops it is said once, until the file's
+// contents or the reason change, or the file reads.
 class RefusalsSaid {
 public:
-    // Whether `reason` is new for `devicePath`; none forgets what was said.
-    static bool isNew(std::string_view devicePath, std::optional<std::string_view> reason)
+    // Whether `refusal` differs from the last one said of `devicePath`.
+    static bool isNew(std::string_view devicePath, const std::string& refusal)
     {
-        static std::mutex mutex;
-        static std::set<std::string, std::less<>> said;
-        const std::lock_guard<std::mutex> guard(mutex);
-        std::string prefix = std::string(devicePath) + '\0';
-        if (!reason) {
-            auto first = said.lower_bound(prefix);
-            auto last = first;
-            while (last != said.end() && last->starts_with(prefix))
-                ++last;
-            said.erase(first, last);
+        const std::lock_guard<std::mutex> guard(mutex_);
+        auto [said, added] = last_.try_emplace(std::string(devicePath), refusal);
+        if (added)
+            return true;
+        if (said->second == refusal)
             return false;
-        }
-        return said.emplace(prefix + std::string(*reason)).second;
+        said->second = refusal;
+        return true;
     }
+    static void forget(std::string_view devicePath)
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        if (auto said = last_.find(devicePath); said != last_.end())
+            last_.erase(said);
+    }
+
+private:
+    static inline std::mutex mutex_;
+    static inline std::map<std::string, std::string, std::less<>> last_;
 };
 
 // `version` tells the file's contents apart: another text is said anew.
@@ -438,7 +444,7 @@ std::optional<PlistValue> propertyListWithContentsOfFile(std::string_view device
 {
     auto value = readFile(devicePath);
     if (value)
-        RefusalsSaid::isNew(devicePath, std::nullopt);
+        RefusalsSaid::forget(devicePath);
     return value;
 }
 
@@ -448,7 +454,7 @@ std::optional<NSDictionary> dictionaryWithContentsOfFile(std::string_view device
     if (!value)
         return std::nullopt;
     if (NSDictionary* dictionary = value->dictionary()) {
-        RefusalsSaid::isNew(devicePath, std::nullopt);
+        RefusalsSaid::forget(devicePath);
         return std::move(*dictionary);
     }
     logFileRefusal(devicePath, "its root is not a dictionary");
