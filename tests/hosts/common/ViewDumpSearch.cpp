@@ -23,3 +23,11 @@ std::vector<double> frameOf(const JsonValue& view)
 {
     return view["frame"].numbers();
 }
+
+std::vector<std::string> labelTexts(const JsonValue& root)
+{
+    std::vector<std::string> texts;
+    for (const JsonValue* label : viewsOfClass(root, "UILabel"))
+        texts.push_back((*label)["text"].text());
+    return texts;
+}

@@ -199,9 +199,7 @@ TEST_F(LockScreenHostTest, ALineBreakInATitleOrLocationReadsAsACommaInTheRowAndS
     ASSERT_EQ(run.status, 0) << run.err;
     std::optional<JsonValue> dump = JsonValue::parse(run.out);
     ASSERT_TRUE(dump);
-    std::vector<std::string> texts;
-    for (const JsonValue* label : viewsOfClass(*dump, "UILabel"))
-        texts.push_back((*label)["text"].text());
+    std::vector<std::string> texts = labelTexts(*dump);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Party\nupstairs"), texts.end()) << run.out;
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Roadstar 16\n12764 Happyville\nDenmark"), texts.end()) << run.out;
 }
@@ -312,9 +310,7 @@ TEST_F(LockScreenHostTest, ClockShowsTheMomentInTheDevicesZone)
         ASSERT_EQ(run.status, 0) << run.err;
         std::optional<JsonValue> dump = JsonValue::parse(run.out);
         ASSERT_TRUE(dump);
-        std::vector<std::string> texts;
-        for (const JsonValue* label : viewsOfClass(*dump, "UILabel"))
-            texts.push_back((*label)["text"].text());
+        std::vector<std::string> texts = labelTexts(*dump);
         EXPECT_NE(std::find(texts.begin(), texts.end(), test.clock), texts.end()) << run.out;
         EXPECT_NE(std::find(texts.begin(), texts.end(), "Wednesday, March 11, 2026"), texts.end());
     }

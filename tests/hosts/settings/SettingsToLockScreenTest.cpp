@@ -12,14 +12,6 @@
 
 namespace {
 
-std::vector<std::string> labelTexts(const JsonValue& dump)
-{
-    std::vector<std::string> texts;
-    for (const JsonValue* label : viewsOfClass(dump, "UILabel"))
-        texts.push_back((*label)["text"].text());
-    return texts;
-}
-
 bool shows(const std::vector<std::string>& texts, const std::string& text)
 {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
